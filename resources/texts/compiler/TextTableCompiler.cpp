@@ -6,7 +6,8 @@
 // read, a number is outside 0..999 or given twice for a language, a number lacks one of the
 // two languages, the format directives of the two wordings differ, a text is not valid UTF-8,
 // holds a character that the Windows ANSI code page (1252) cannot carry or a control character
-// other than the line break, or is longer than 255 characters. The output is written only when
+// other than the line break, or is longer than 255 characters, or when one wording begins with a
+// log-line marker ("[ERR]", "[WRN]", "<--[ ") that the other lacks. The output is written only when
 // its content changes, so that an unchanged table does not rebuild the library.
 #include <array>
 #include <cctype>
@@ -118,6 +119,15 @@ std::optional<std::vector<std::string>> FormatDirectives(std::string_view text) 
   return result;
 }
 
+// The marker by which the log keeps error, warning and run lines ("[ERR]", "[WRN]", "<--[ "),
+// or "" for an ordinary text. Both languages must agree, or the log filter would keep a line
+// in one language and drop it in the other.
+std::string_view LogLineClass(std::string_view text) {
+  for (const std::string_view marker : {"[ERR]", "[WRN]", "<--[ "})
+    if (text.substr(0, marker.size()) == marker) return marker;
+  return "";
+}
+
 std::string JoinDirectives(const std::vector<std::string>& directives) {
   std::string joined;
   for (const auto& d : directives) joined += (joined.empty() ? "" : " ") + d;
@@ -215,6 +225,13 @@ void CheckPairs(const std::map<int, Entry>& table, Diagnostics& diag) {
                                    (entry.german ? "English" : "German") + " wording");
       continue;
     }
+    const auto germanClass = LogLineClass(entry.german->text);
+    const auto englishClass = LogLineClass(entry.english->text);
+    if (germanClass != englishClass)
+      diag.Error(entry.english->line, "text " + std::to_string(number) +
+                                          ": the log-line marker differs between " + "German ('" +
+                                          std::string(germanClass) + "') and English ('" +
+                                          std::string(englishClass) + "')");
     const auto german = FormatDirectives(entry.german->text);
     const auto english = FormatDirectives(entry.english->text);
     if (german && english && *german != *english)
