@@ -70,34 +70,27 @@ std::string_view LogMarker(std::string_view text) {
   return "";
 }
 
-TEST(StringTable, NumbersAreAscendingWithinTheTableRangeAndCoverItsGroups) {
+TEST(StringTable, NumbersAreAscendingAndLieInTheGroups) {
   const auto numbers = TextNumbers();
   ASSERT_FALSE(numbers.empty());
   EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
   EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "duplicate";
   EXPECT_EQ(numbers.front(), 0);
   EXPECT_EQ(numbers.back(), 933);
-  // Numbers outside every group of the table stay absent.
-  const std::set<int> present(numbers.begin(), numbers.end());
-  for (const auto& [from, to] : std::vector<std::pair<int, int>>{{19, 19},
-                                                                 {66, 66},
-                                                                 {141, 199},
-                                                                 {211, 219},
-                                                                 {275, 319},
-                                                                 {336, 399},
-                                                                 {411, 419},
-                                                                 {436, 438},
-                                                                 {473, 479},
-                                                                 {491, 499},
-                                                                 {518, 529},
-                                                                 {536, 549},
-                                                                 {551, 599},
-                                                                 {697, 699},
-                                                                 {704, 799},
-                                                                 {804, 899},
-                                                                 {934, 999}}) {
-    for (int n = from; n <= to; ++n) EXPECT_EQ(present.count(n), 0u) << "text " << n;
+  // Every number lies in one of the groups by use; numbers between the groups stay absent.
+  struct Group {
+    int first, last;
+  };
+  constexpr Group kGroups[] = {{0, 0},     {1, 18},    {20, 35},   {36, 65},   {67, 140},
+                               {200, 210}, {220, 274}, {320, 335}, {400, 410}, {420, 435},
+                               {439, 472}, {480, 490}, {500, 517}, {530, 535}, {550, 550},
+                               {600, 696}, {700, 703}, {800, 803}, {900, 933}};
+  for (const int n : numbers) {
+    EXPECT_TRUE(std::any_of(std::begin(kGroups), std::end(kGroups),
+                            [n](const Group& g) { return n >= g.first && n <= g.last; }))
+        << "text " << n << " lies in no group";
   }
+  const std::set<int> present(numbers.begin(), numbers.end());
   // Every kind has its display, singular and plural name.
   for (int kind = 0; kind <= 15; ++kind) {
     for (const int base : {20, 320, 420}) EXPECT_EQ(present.count(base + kind), 1u) << base + kind;
