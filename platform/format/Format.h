@@ -53,7 +53,7 @@ class FormatArg {
  public:
   enum class Kind { Integer, Unsigned, Boolean, Float, Text, Pointer };
 
-  FormatArg(bool value) : kind_(Kind::Boolean), value_(std::int64_t{value ? -1 : 0}) {}
+  FormatArg(bool value) : kind_(Kind::Boolean), bits_(32), value_(std::int64_t{value ? -1 : 0}) {}
   FormatArg(char value) : kind_(Kind::Text), value_(std::string(1, value)) {}
   template <std::signed_integral T>
   requires(!std::same_as<T, char> && !std::same_as<T, bool>) FormatArg(T value)

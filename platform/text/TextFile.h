@@ -22,7 +22,7 @@ enum class TextEncoding {
   Utf8,     // UTF-8 without byte-order mark
   Utf8Bom,  // UTF-8 with byte-order mark EF BB BF
   Utf16Le,  // UTF-16 little endian with byte-order mark FF FE
-  Utf16Be,  // UTF-16 big endian with byte-order mark FE FF (read only)
+  Utf16Be,  // UTF-16 big endian with byte-order mark FE FF
 };
 
 // "ANSI", "UTF-8", "UTF-8 BOM", "UTF-16 LE", "UTF-16 BE".
