@@ -1,0 +1,102 @@
+#include "platform/process/Shell.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/process/Process.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+// Sets an environment variable for one scope and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (previous_) {
+      setenv(name_, previous_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+TEST(OpenWithDesktop, StartsTheConfiguredOpenerWithThePath) {
+  TempDir dir;
+  const auto recorder = dir / "recorder";
+  const auto record = dir / "record";
+  WriteBytes(recorder, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record.string() +
+                           ".tmp\"\nmv \"" + record.string() + ".tmp\" \"" + record.string() +
+                           "\"\n");
+  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+  const ScopedEnv opener("TAVRO_OPEN_COMMAND", recorder.string());
+
+  platform::OpenWithDesktop(dir / "help pages" / "topic \"1\".html");
+  for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(ReadBytes(record), "1|" + (dir / "help pages" / "topic \"1\".html").string() + "|");
+}
+
+TEST(OpenWithDesktop, AnOpenerThatCannotStartIsAnError) {
+  const ScopedEnv opener("TAVRO_OPEN_COMMAND", "/nonexistent/opener");
+  try {
+    platform::OpenWithDesktop("/tmp");
+    ADD_FAILURE() << "no error";
+  } catch (const platform::ProcessError& error) {
+    EXPECT_NE(std::string(error.what()).find("/nonexistent/opener"), std::string::npos);
+  }
+}
+
+TEST(DeleteFolderTree, RemovesEverythingBelowAndReportsByResult) {
+  TempDir dir;
+  const auto tree = dir / "tree";
+  std::filesystem::create_directories(tree / "a" / "b" / ".svn");
+  WriteBytes(tree / "a" / "b" / ".svn" / "entries", "x");
+  WriteBytes(tree / "top.txt", "x");
+  std::filesystem::create_symlink(dir.path(), tree / "link-to-parent");
+  WriteBytes(dir / "beside.txt", "kept");
+
+  std::error_code error;
+  EXPECT_TRUE(platform::DeleteFolderTree(tree, error)) << error.message();
+  EXPECT_FALSE(std::filesystem::exists(tree));
+  EXPECT_TRUE(std::filesystem::exists(dir / "beside.txt"));  // the link was not followed
+  EXPECT_TRUE(platform::DeleteFolderTree(tree));             // nothing left to delete
+
+  EXPECT_FALSE(platform::DeleteFolderTree("", error));
+  EXPECT_TRUE(error);
+  EXPECT_FALSE(platform::DeleteFolderTree("/", error));
+  EXPECT_FALSE(platform::DeleteFolderTree(dir / ".." / "..", error));
+  EXPECT_TRUE(std::filesystem::exists(dir.path()));
+}
+
+TEST(MoveToTrash, MovesTheFileIntoTheUsersTrash) {
+  TempDir dir;
+  const ScopedEnv dataHome("XDG_DATA_HOME", (dir / "data").string());
+  std::filesystem::create_directories(dir / "data");
+  std::filesystem::create_directories(dir / "work" / ".svn");
+  WriteBytes(dir / "work" / ".svn" / "entries", "x");
+
+  ASSERT_TRUE(platform::MoveToTrash(dir / "work" / ".svn"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "work" / ".svn"));
+  EXPECT_EQ(ReadBytes(dir / "data" / "Trash" / "files" / ".svn" / "entries"), "x");
+  EXPECT_FALSE(platform::MoveToTrash(dir / "work" / "missing"));
+}
+
+}  // namespace
