@@ -1,8 +1,7 @@
 #pragma once
-// The desktop's services for files: open with the associated program, the trash, silent
-// deletion of a folder tree.
+// The desktop's services for files: open with the associated program, the trash.
+// (Silent deletion of a folder tree is platform/util's DeleteFolderTree.)
 #include <filesystem>
-#include <system_error>
 
 namespace platform {
 
@@ -15,11 +14,5 @@ void OpenWithDesktop(const std::filesystem::path& fileOrFolder);
 // Moves a file or folder to the desktop's trash. False when it could not be moved (it is then
 // left where it was).
 bool MoveToTrash(const std::filesystem::path& fileOrFolder);
-
-// Deletes a folder with everything in it, without asking. True when nothing of it is left
-// afterwards (also when it did not exist); false with `error` set when something could not be
-// removed. Refuses an empty path and the root of a file system.
-bool DeleteFolderTree(const std::filesystem::path& folder, std::error_code& error);
-bool DeleteFolderTree(const std::filesystem::path& folder);
 
 }  // namespace platform

@@ -47,6 +47,13 @@ bool DeleteFolderTree(const fs::path& folder, std::error_code& error) noexcept {
     }
     return false;
   }
+  const fs::path resolved = fs::weakly_canonical(folder, error);
+  if (error) return false;
+  if (resolved == resolved.root_path()) {
+    // Never wipe a whole file system because a caller passed "/" or "..".
+    error = std::make_error_code(std::errc::operation_not_permitted);
+    return false;
+  }
   if (fs::is_symlink(status)) {  // the link goes, never the folder it points to
     fs::remove(folder, error);
     return !error;

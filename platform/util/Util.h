@@ -20,7 +20,8 @@ namespace platform {
 bool PathExists(const std::filesystem::path& path);
 
 // Deletes a folder with everything in it, silently. A folder that does not exist is no
-// error. Throws std::runtime_error naming the folder when something stays behind.
+// error. Refuses an empty path and the root of a file system. Throws std::runtime_error naming
+// the folder when something stays behind.
 void DeleteFolderTree(const std::filesystem::path& folder);
 // The same, reporting failure in `error` instead of throwing; true when the folder is gone.
 bool DeleteFolderTree(const std::filesystem::path& folder, std::error_code& error) noexcept;
