@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -144,6 +147,38 @@ TEST_F(RegistryTest, SeesChangesSavedByOthersAndKeepsTheirs) {
   EXPECT_FALSE(mine.Exists());
   EXPECT_EQ(mine.ReadDword("Mine"), std::nullopt);
   EXPECT_THROW(mine.WriteDword("Mine", 1), RegistryError);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersInSeparateProcessesLoseNothing) {
+  constexpr int kWriters = 4;
+  constexpr int kValues = 25;
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        Registry own(dir.path());
+        const auto key = own.CreateKey(Hive::CurrentUser, "Software\\Race");
+        for (int v = 0; v < kValues; ++v) {
+          key->WriteDword("w" + std::to_string(w) + "v" + std::to_string(v), v);
+        }
+      } catch (...) {
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    writers.push_back(pid);
+  }
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto key = registry.OpenKey(Hive::CurrentUser, "Software\\Race");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->ValueNames().size(), static_cast<std::size_t>(kWriters * kValues));
 }
 
 TEST_F(RegistryTest, ReadOnlyHiveRefusesEveryChangeUntilCleared) {
