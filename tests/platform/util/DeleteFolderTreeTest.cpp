@@ -29,4 +29,3 @@ TEST(DeleteFolderTree, RemovesEverythingBelowAndReportsByResult) {
   EXPECT_FALSE(platform::DeleteFolderTree(dir / ".." / "..", error));
   EXPECT_TRUE(std::filesystem::exists(dir.path()));
 }
-
