@@ -130,6 +130,11 @@ std::vector<StatusEntry> SvnClient::Status(const std::vector<fs::path>& paths) {
   for (const fs::path& path : paths) arguments.push_back(path.string());
   const ProgramResult result = Svn(arguments);
   if (!result.Succeeded()) throw std::runtime_error(result.ErrorText("svn"));
+  // svn only warns about a path that is no working copy or does not exist, and ends with
+  // success; that must not pass for "nothing changed".
+  if (result.err.find("svn: warning: W") != std::string::npos) {
+    throw std::runtime_error(result.err);
+  }
 
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(result.out.data(), result.out.size());

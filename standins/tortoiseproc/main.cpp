@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -81,7 +82,9 @@ int Execute(const std::vector<std::string>& arguments, bool headless, RunLog& lo
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const bool headless = HeadlessRequested();
+  const bool registering =
+      std::find(arguments.begin(), arguments.end(), "--register") != arguments.end();
+  const bool headless = registering || HeadlessRequested();
   // Without windows there is no need for a display at all.
   std::unique_ptr<QCoreApplication> application;
   if (headless) {

@@ -1,0 +1,452 @@
+// TortoiseProc run as a program, headless, against real file:// repositories.
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kProgram = TAVRO_BINARY_DIR "/standins/tortoiseproc/TortoiseProc";
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome Start(const QString& program, const std::vector<std::string>& arguments,
+              const QProcessEnvironment& environment) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  QStringList list;
+  for (const std::string& argument : arguments) list << Q(argument);
+  process.start(program, list);
+  if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+    ADD_FAILURE() << "cannot run " << program.toStdString();
+    return {};
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput().toStdString(),
+          process.readAllStandardError().toStdString()};
+}
+
+class TortoiseProc : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QFile::exists(kProgram)) << kProgram.toStdString();
+    repository_ = temp_ / "repo";
+    ASSERT_EQ(Svnadmin({"create", repository_.string()}).exitCode, 0);
+    url_ = "file://" + repository_.string();
+  }
+
+  QProcessEnvironment Environment(const std::map<std::string, std::string>& answers) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : environment.keys()) {
+      if (key.startsWith("TORTOISEPROC_")) environment.remove(key);
+    }
+    environment.insert("TORTOISEPROC_HEADLESS", "1");
+    environment.insert("TORTOISEPROC_LOG", Q(LogFile().string()));
+    environment.insert("TAVRO_WINDOW_DIR", Q((temp_ / "windows").string()));
+    environment.insert("TAVRO_REGISTRY_DIR", Q((temp_ / "registry").string()));
+    environment.insert("TORTOISEPROC_CONFIRMTIMEOUT", "200");
+    for (const auto& [key, value] : answers) environment.insert(Q("TORTOISEPROC_" + key), Q(value));
+    return environment;
+  }
+
+  // Runs TortoiseProc with the given arguments and answers; the log of this run is in `log`.
+  Outcome Tortoise(const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& answers = {}) {
+    const std::string before = fs::exists(LogFile()) ? testsupport::ReadBytes(LogFile()) : "";
+    Outcome run = Start(kProgram, arguments, Environment(answers));
+    log = testsupport::ReadBytes(LogFile()).substr(before.size());
+    return run;
+  }
+
+  static Outcome Svn(std::vector<std::string> arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    arguments.insert(arguments.begin(), "--non-interactive");
+    return Start("svn", arguments, environment);
+  }
+  static Outcome Svnadmin(const std::vector<std::string>& arguments) {
+    return Start("svnadmin", arguments, QProcessEnvironment::systemEnvironment());
+  }
+  static std::string Item(const std::string& item, const fs::path& path) {
+    std::string text = Svn({"info", "--show-item", item, path.string()}).out;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+  static std::string Status(const fs::path& path) { return Svn({"status", path.string()}).out; }
+
+  fs::path LogFile() const { return temp_ / "TortoiseProc.log"; }
+  bool Logged(const std::string& text) const { return log.find(text) != std::string::npos; }
+
+  // A checked-out working copy at `folder` (made with svn itself).
+  fs::path WorkingCopy(const std::string& name = "wc") {
+    const fs::path folder = temp_ / name;
+    EXPECT_EQ(Svn({"checkout", url_, folder.string()}).exitCode, 0);
+    return folder;
+  }
+
+  // A working copy holding the committed file "a.txt" ("one") at revision 1.
+  fs::path WorkingCopyWithFile(const std::string& name = "wc") {
+    const fs::path folder = WorkingCopy(name);
+    testsupport::WriteBytes(folder / "a.txt", "one\n");
+    EXPECT_EQ(Svn({"add", (folder / "a.txt").string()}).exitCode, 0);
+    EXPECT_EQ(Svn({"commit", "-m", "first", folder.string()}).exitCode, 0);
+    return folder;
+  }
+
+  static std::string PathArgument(const fs::path& path) { return "/path:" + path.string(); }
+
+  testsupport::TempDir temp_;
+  fs::path repository_;
+  std::string url_;
+  std::string log;
+};
+
+TEST_F(TortoiseProc, CreatesRepositoryAndEndsWhenNobodyClosesTheConfirmation) {
+  const fs::path created = temp_ / "new repo";
+  const Outcome run = Tortoise(
+      {"/command:repocreate", "/notempfile", "/closeonend:1", "/path:" + created.string() + "/"});
+  EXPECT_EQ(run.exitCode, 0) << log;
+  EXPECT_TRUE(fs::is_directory(created / "db"));
+  EXPECT_TRUE(Logged("TortoiseSVN: closed after waiting 200 ms")) << log;
+
+  // svnadmin refuses a folder that already holds a repository: an error, no confirmation.
+  EXPECT_EQ(Tortoise({"/command:repocreate", "/path:" + created.string()}).exitCode, 1);
+  EXPECT_TRUE(Logged("error: Create repository: svnadmin:")) << log;
+  EXPECT_FALSE(Logged("window: TortoiseSVN")) << log;
+}
+
+TEST_F(TortoiseProc, ChecksOutIntoFoldersWithBlanksQuotesAndNonAsciiNames) {
+  for (const std::string name :
+       {"plain", "with blanks", "quote \"q\" and 'single'", "Ärger ß 名"}) {
+    SCOPED_TRACE(name);
+    const fs::path target = temp_ / name;
+    // As the runner sends it: file:/// plus the repository folder.
+    const Outcome run = Tortoise({"/command:checkout", "/rev", PathArgument(target),
+                                  "/url:file:///" + repository_.string(), "/closeonend:1"});
+    EXPECT_EQ(run.exitCode, 0) << log;
+    EXPECT_TRUE(fs::is_regular_file(target / ".svn" / "entries")) << log;
+
+    // and a commit of a new file in it
+    testsupport::WriteBytes(target / (name + ".txt"), "x\n");
+    EXPECT_EQ(Tortoise({"/command:commit", PathArgument(target / (name + ".txt")), "/notempfile",
+                        "/closeonend:2"},
+                       {{"MESSAGE", "new " + name}})
+                  .exitCode,
+              0)
+        << log;
+    EXPECT_TRUE(Logged("Committed revision")) << log;
+    EXPECT_EQ(Status(target), "");
+  }
+  EXPECT_NE(Svn({"log", url_}).out.find("new Ärger ß 名"), std::string::npos);
+}
+
+TEST_F(TortoiseProc, CheckoutWithoutUrlAsksForIt) {
+  const fs::path target = temp_ / "asked";
+  EXPECT_EQ(Tortoise({"/command:checkout", "/rev", PathArgument(target), "/closeonend:1"},
+                     {{"URL", url_}})
+                .exitCode,
+            0)
+      << log;
+  EXPECT_TRUE(fs::exists(target / ".svn" / "entries"));
+
+  // Nobody gives a URL: the dialog counts as cancelled and nothing is checked out.
+  const fs::path other = temp_ / "not asked";
+  EXPECT_EQ(Tortoise({"/command:checkout", "/rev", PathArgument(other), "/closeonend:1"}).exitCode,
+            0);
+  EXPECT_TRUE(Logged("checkout cancelled")) << log;
+  EXPECT_FALSE(fs::exists(other / ".svn"));
+}
+
+TEST_F(TortoiseProc, CommitAddsTheChosenUnversionedItemsAndGivesRevisionOne) {
+  const fs::path wc = WorkingCopy();
+  testsupport::WriteBytes(wc / "a.txt", "a\n");
+  testsupport::WriteBytes(wc / "b.txt", "b\n");
+  fs::create_directories(wc / "new folder" / "deeper");
+  testsupport::WriteBytes(wc / "new folder" / "deeper" / "c.txt", "c\n");
+
+  const Outcome run = Tortoise(
+      {"/command:commit", "/notempfile", PathArgument(wc)},
+      {{"MESSAGE", "Erster Stand\\nzweite Zeile"}, {"FILES", "a.txt*new folder/deeper/c.txt"}});
+  ASSERT_EQ(run.exitCode, 0) << log;
+  EXPECT_TRUE(Logged("Committed revision 1.")) << log;
+  EXPECT_TRUE(Logged("window: Commit, stays open")) << log;  // no /closeonend
+  EXPECT_EQ(Item("last-changed-revision", wc / "a.txt"), "1");
+  EXPECT_EQ(Item("last-changed-revision", wc / "new folder" / "deeper" / "c.txt"), "1");
+  EXPECT_EQ(Status(wc), "?       " + (wc / "b.txt").string() + "\n");
+  EXPECT_NE(Svn({"log", "-r", "1", "--xml", url_}).out.find("Erster Stand\nzweite Zeile"),
+            std::string::npos);
+}
+
+TEST_F(TortoiseProc, CommitTakesChangedItemsButLeavesUnversionedOnesUnlessNamed) {
+  const fs::path wc = WorkingCopyWithFile();
+  testsupport::WriteBytes(wc / "a.txt", "changed\n");
+  testsupport::WriteBytes(wc / "stray.txt", "stray\n");
+  ASSERT_EQ(
+      Tortoise({"/command:commit", "/notempfile", PathArgument(wc)}, {{"MESSAGE", "m"}}).exitCode,
+      0)
+      << log;
+  EXPECT_EQ(Item("last-changed-revision", wc / "a.txt"), "2");
+  EXPECT_EQ(Status(wc), "?       " + (wc / "stray.txt").string() + "\n");
+
+  // Nothing changed any more: nothing to commit, no new revision.
+  fs::remove(wc / "stray.txt");
+  EXPECT_EQ(Tortoise({"/command:commit", PathArgument(wc)}).exitCode, 0);
+  EXPECT_TRUE(Logged("There is nothing to commit.")) << log;
+  EXPECT_EQ(Item("revision", url_), "2");
+}
+
+TEST_F(TortoiseProc, UpdatesToHeadAndToTheAskedRevision) {
+  const fs::path first = WorkingCopyWithFile("first");
+  const fs::path second = WorkingCopy("second");
+  testsupport::WriteBytes(first / "a.txt", "two\n");
+  ASSERT_EQ(Svn({"commit", "-m", "second", first.string()}).exitCode, 0);
+
+  EXPECT_EQ(
+      Tortoise({"/command:update", PathArgument(second), "/notempfile", "/closeonend:2"}).exitCode,
+      0)
+      << log;
+  EXPECT_EQ(testsupport::ReadBytes(second / "a.txt"), "two\n");
+
+  EXPECT_EQ(Tortoise({"/command:update", "/rev", PathArgument(second / "a.txt"), "/notempfile",
+                      "/closeonend:2"},
+                     {{"REVISION", "1"}})
+                .exitCode,
+            0)
+      << log;
+  EXPECT_EQ(testsupport::ReadBytes(second / "a.txt"), "one\n");
+  EXPECT_EQ(Item("revision", second / "a.txt"), "1");
+
+  EXPECT_EQ(
+      Tortoise({"/command:update", "/rev", PathArgument(second)}, {{"REVISION", "x1"}}).exitCode,
+      1);
+  EXPECT_TRUE(Logged("'x1' is no revision")) << log;
+}
+
+TEST_F(TortoiseProc, RevertRestoresTheCommittedText) {
+  const fs::path wc = WorkingCopyWithFile();
+  testsupport::WriteBytes(wc / "a.txt", "spoilt\n");
+  EXPECT_EQ(
+      Tortoise({"/command:revert", PathArgument(wc), "/notempfile", "/closeonend:2"}).exitCode, 0)
+      << log;
+  EXPECT_EQ(testsupport::ReadBytes(wc / "a.txt"), "one\n");
+  EXPECT_EQ(Status(wc), "");
+  EXPECT_TRUE(Logged("window: Revert, closes by itself")) << log;
+}
+
+TEST_F(TortoiseProc, RemoveSchedulesTheDeletionAndKeepsLocalChangesUnlessConfirmed) {
+  const fs::path wc = WorkingCopyWithFile();
+  testsupport::WriteBytes(wc / "b.txt", "b\n");
+  ASSERT_EQ(Svn({"add", (wc / "b.txt").string()}).exitCode, 0);
+  ASSERT_EQ(Svn({"commit", "-m", "b", wc.string()}).exitCode, 0);
+
+  EXPECT_EQ(
+      Tortoise({"/command:remove", PathArgument(wc / "a.txt"), "/notempfile", "/closeonend:2"})
+          .exitCode,
+      0)
+      << log;
+  EXPECT_EQ(Status(wc / "a.txt"), "D       " + (wc / "a.txt").string() + "\n");
+
+  testsupport::WriteBytes(wc / "b.txt", "precious\n");
+  EXPECT_EQ(Tortoise({"/command:remove", PathArgument(wc / "b.txt")}).exitCode, 1);
+  EXPECT_EQ(testsupport::ReadBytes(wc / "b.txt"), "precious\n");
+  EXPECT_TRUE(Logged("E195006")) << log;
+
+  EXPECT_EQ(
+      Tortoise({"/command:remove", PathArgument(wc / "b.txt")}, {{"CONFIRM", "yes"}}).exitCode, 0)
+      << log;
+  EXPECT_FALSE(fs::exists(wc / "b.txt"));
+}
+
+TEST_F(TortoiseProc, RenamesWithTheAnsweredName) {
+  const fs::path wc = WorkingCopyWithFile();
+  EXPECT_EQ(Tortoise({"/command:rename", PathArgument(wc / "a.txt"), "/notempfile", "/closeonend:2",
+                      "/noquestion"},
+                     {{"NEWNAME", "neu ö.txt"}, {"CONFIRM", "no"}})
+                .exitCode,
+            0)
+      << log;
+  EXPECT_FALSE(fs::exists(wc / "a.txt"));
+  EXPECT_EQ(testsupport::ReadBytes(wc / "neu ö.txt"), "one\n");
+  EXPECT_EQ(Status(wc / "neu ö.txt").substr(0, 4), "A  +");
+
+  // Without /noquestion the confirmation counts: "no" renames nothing.
+  EXPECT_EQ(Tortoise({"/command:rename", PathArgument(wc / "neu ö.txt")},
+                     {{"NEWNAME", "again.txt"}, {"CONFIRM", "no"}})
+                .exitCode,
+            0);
+  EXPECT_TRUE(fs::exists(wc / "neu ö.txt"));
+  EXPECT_FALSE(fs::exists(wc / "again.txt"));
+
+  // A name with a folder in it is refused before svn runs.
+  EXPECT_EQ(Tortoise({"/command:rename", PathArgument(wc / "neu ö.txt"), "/noquestion"},
+                     {{"NEWNAME", "../escape.txt"}})
+                .exitCode,
+            1);
+  EXPECT_FALSE(fs::exists(temp_ / "escape.txt"));
+}
+
+TEST_F(TortoiseProc, AddChoosesAmongUnversionedItems) {
+  const fs::path wc = WorkingCopy();
+  testsupport::WriteBytes(wc / "x.txt", "x\n");
+  testsupport::WriteBytes(wc / "y.txt", "y\n");
+  EXPECT_EQ(
+      Tortoise({"/command:add", "/notempfile", PathArgument(wc)}, {{"FILES", "y.txt"}}).exitCode, 0)
+      << log;
+  EXPECT_EQ(Status(wc),
+            "?       " + (wc / "x.txt").string() + "\nA       " + (wc / "y.txt").string() + "\n");
+}
+
+TEST_F(TortoiseProc, SvnErrorsReachTheLogAndTheExitCode) {
+  const fs::path plain = temp_ / "no working copy";
+  fs::create_directories(plain);
+  EXPECT_EQ(Tortoise({"/command:update", PathArgument(plain), "/closeonend:1"}).exitCode, 1);
+  EXPECT_TRUE(Logged("error: svn: E155007")) << log;
+  EXPECT_TRUE(Logged("window: Update (failed), stays open")) << log;
+
+  EXPECT_EQ(Tortoise({"/command:commit", PathArgument(plain)}).exitCode, 1);
+  EXPECT_TRUE(Logged("error: Commit: svn: warning: W155007")) << log;
+
+  EXPECT_EQ(Tortoise({"/command:checkout", PathArgument(temp_ / "wc"),
+                      "/url:file://" + (temp_ / "missing").string()})
+                .exitCode,
+            1);
+  EXPECT_TRUE(Logged("error: svn: E")) << log;
+}
+
+TEST_F(TortoiseProc, MissingSvnIsNamedInTheError) {
+  const fs::path empty = temp_ / "empty bin";
+  fs::create_directories(empty);
+  QProcessEnvironment environment = Environment({});
+  environment.insert("PATH", Q(empty.string()));
+  const Outcome run = Start(kProgram, {"/command:update", PathArgument(temp_.path())}, environment);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(testsupport::ReadBytes(LogFile()).find("The program 'svn' was not found"),
+            std::string::npos);
+}
+
+TEST_F(TortoiseProc, CloseOnEndFollowsTortoiseSvnsLevels) {
+  const fs::path wc = WorkingCopyWithFile();
+  const fs::path plain = temp_ / "plain";
+  fs::create_directories(plain);
+  struct Case {
+    std::string command;
+    fs::path path;
+    std::string level;
+    bool closes;
+  };
+  const std::vector<Case> cases{
+      {"update", wc, "0", false},    {"update", wc, "1", true},     {"update", wc, "2", true},
+      {"update", wc, "3", true},     {"update", wc, "4", false},    {"cleanup", wc, "4", true},
+      {"update", plain, "1", false}, {"update", plain, "2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " /closeonend:" + c.level + " " + c.path.string());
+    Tortoise({"/command:" + c.command, PathArgument(c.path), "/closeonend:" + c.level});
+    EXPECT_TRUE(Logged(c.closes ? "closes by itself" : "stays open")) << log;
+  }
+  EXPECT_EQ(Tortoise({"/command:update", PathArgument(wc), "/closeonend:7"}).exitCode, 2);
+}
+
+TEST_F(TortoiseProc, UpdateReportsConflictsAndKeepsTheWindowOpen) {
+  const fs::path first = WorkingCopyWithFile("first");
+  const fs::path second = WorkingCopy("second");
+  testsupport::WriteBytes(first / "a.txt", "theirs\n");
+  ASSERT_EQ(Svn({"commit", "-m", "theirs", first.string()}).exitCode, 0);
+  testsupport::WriteBytes(second / "a.txt", "mine\n");
+  EXPECT_EQ(Tortoise({"/command:update", PathArgument(second), "/closeonend:2"}).exitCode, 0)
+      << log;
+  EXPECT_TRUE(Logged("(conflicts), stays open")) << log;
+  EXPECT_EQ(Status(second / "a.txt").substr(0, 1), "C");
+}
+
+TEST_F(TortoiseProc, ShowsLogChangesBrowserAndProperties) {
+  const fs::path wc = WorkingCopyWithFile();
+  testsupport::WriteBytes(wc / "a.txt", "changed\n");
+
+  EXPECT_EQ(Tortoise({"/command:log", "/notempfile", PathArgument(wc)}).exitCode, 0);
+  EXPECT_TRUE(Logged("show: first")) << log;
+  EXPECT_EQ(Tortoise({"/command:repostatus", "/notempfile", PathArgument(wc)}).exitCode, 0);
+  EXPECT_TRUE(Logged("show: M       " + (wc / "a.txt").string())) << log;
+  EXPECT_EQ(Tortoise({"/command:repobrowser", "/notempfile", PathArgument(wc)}).exitCode, 0);
+  EXPECT_TRUE(Logged("show: a.txt\tr1")) << log;
+  EXPECT_EQ(Tortoise({"/command:properties", "/notempfile", PathArgument(wc / "a.txt")},
+                     {{"PROPNAME", "tavro:kind"}, {"PROPVALUE", "Formular ä"}})
+                .exitCode,
+            0)
+      << log;
+  EXPECT_TRUE(Logged("show: tavro:kind = Formular ä")) << log;
+  EXPECT_EQ(Svn({"propget", "tavro:kind", (wc / "a.txt").string()}).out, "Formular ä\n");
+  for (const std::string command : {"settings", "about"}) {
+    EXPECT_EQ(Tortoise({"/command:" + command}).exitCode, 0);
+    EXPECT_TRUE(Logged("svn") || Logged("Subversion")) << log;
+  }
+}
+
+TEST_F(TortoiseProc, RefusesCommandLinesItCannotCarryOut) {
+  const std::vector<std::vector<std::string>> lines{
+      {"/command:frobnicate", "/path:/tmp"},
+      {"/command:commit"},                         // no path
+      {"/command:rename", "/path:/tmp/a*/tmp/b"},  // two paths for a one-path command
+      {"/path:/tmp"},                              // no command
+      {"commit"},                                  // no option at all
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.front());
+    EXPECT_EQ(Tortoise(line).exitCode, 2);
+    EXPECT_TRUE(Logged("error: TortoiseProc: ")) << log;
+  }
+  testsupport::WriteBytes(temp_ / "answers", "message=ok\nno equals sign here\n");
+  EXPECT_EQ(Tortoise({"/command:about"}, {{"ANSWERS", (temp_ / "answers").string()}}).exitCode, 2);
+  EXPECT_TRUE(Logged("line 2: expected key=value")) << log;
+}
+
+TEST_F(TortoiseProc, AnswersFileSuppliesTheDialogs) {
+  const fs::path wc = WorkingCopy();
+  testsupport::WriteBytes(wc / "a.txt", "a\n");
+  testsupport::WriteBytes(temp_ / "answers",
+                          "# commit answers\nmessage = from the file\nfiles=all\n");
+  EXPECT_EQ(
+      Tortoise({"/command:commit", PathArgument(wc)}, {{"ANSWERS", (temp_ / "answers").string()}})
+          .exitCode,
+      0)
+      << log;
+  EXPECT_NE(Svn({"log", url_}).out.find(" from the file"), std::string::npos);
+}
+
+TEST_F(TortoiseProc, RegisterWritesProcPath) {
+  const Outcome run = Tortoise({"--register"});
+  ASSERT_EQ(run.exitCode, 0) << log << run.err;
+  std::string hives;
+  for (const auto& file : fs::directory_iterator(temp_ / "registry")) {
+    hives += testsupport::ReadBytes(file.path());
+  }
+  EXPECT_NE(hives.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\TortoiseSVN]"), std::string::npos) << hives;
+  EXPECT_NE(hives.find("\"ProcPath\"=\"" + fs::path(kProgram.toStdString()).string()),
+            std::string::npos)
+      << hives;
+
+  // A machine hive that may not be changed: a clear error, not a silent success.
+  testsupport::WriteBytes(temp_ / "registry" / "HKEY_LOCAL_MACHINE.reg.readonly", "");
+  EXPECT_EQ(Tortoise({"--register"}).exitCode, 1);
+  EXPECT_TRUE(Logged("error: TortoiseProc: cannot write HKEY_LOCAL_MACHINE\\SOFTWARE\\TortoiseSVN"))
+      << log;
+}
+
+}  // namespace
