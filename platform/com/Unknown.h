@@ -13,25 +13,26 @@ namespace com {
 // Every interface derives from IUnknown and declares its identifier as `static constexpr
 // const char* kIid` ("{...}") so that ComPtr and QueryInterface can find it.
 class IUnknown {
-public:
+ public:
   static constexpr const char* kIid = "{00000000-0000-0000-C000-000000000046}";
   virtual HRESULT QueryInterface(const IID& iid, void** out) = 0;
   virtual std::uint32_t AddRef() = 0;
   virtual std::uint32_t Release() = 0;
 
-protected:
+ protected:
   ~IUnknown() = default;
 };
 
 template <class I>
 IID IidOf() {
-  return Guid::Parse(I::kIid);
+  static const IID iid = Guid::Parse(I::kIid);  // parsed once per interface
+  return iid;
 }
 
 // Holds one reference; copies add one, destruction releases it.
 template <class T>
 class ComPtr {
-public:
+ public:
   ComPtr() = default;
   ComPtr(std::nullptr_t) {}
   // Takes a new reference to `p`.
@@ -80,23 +81,30 @@ public:
 
   friend bool operator==(const ComPtr& a, const ComPtr& b) { return a.p_ == b.p_; }
 
-private:
+ private:
   T* p_ = nullptr;
 };
+
+namespace detail {
+// The first type of a pack (an alias template cannot take a pack for a non-pack parameter).
+template <class First, class...>
+struct FirstType {
+  using type = First;
+};
+}  // namespace detail
 
 // Implementation base: reference counting and QueryInterface over the listed interfaces.
 // Objects are made only with MakeObject and destroy themselves on the last Release.
 template <class... Interfaces>
 class Object : public Interfaces... {
-public:
+ public:
   HRESULT QueryInterface(const IID& iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (iid == IidOf<IUnknown>()) {
       *out = static_cast<IUnknown*>(static_cast<FirstOf<Interfaces...>*>(this));
     } else {
-      ((iid == IidOf<Interfaces>() ? (*out = static_cast<Interfaces*>(this), true) : false) ||
-       ...);
+      ((iid == IidOf<Interfaces>() ? (*out = static_cast<Interfaces*>(this), true) : false) || ...);
       if (!*out) *out = QueryExtra(iid);
     }
     if (!*out) return E_NOINTERFACE;
@@ -110,14 +118,14 @@ public:
     return left;
   }
 
-protected:
+ protected:
   virtual ~Object() = default;
   // Further interfaces a derived class offers (base interfaces of the listed ones, say).
   virtual void* QueryExtra(const IID&) { return nullptr; }
 
-private:
-  template <class First, class...>
-  using FirstOf = First;
+ private:
+  template <class... Ts>
+  using FirstOf = typename detail::FirstType<Ts...>::type;
   std::atomic<std::uint32_t> refs_{0};
 };
 

@@ -7,6 +7,20 @@
 // &H hex), the Boolean words "True"/"False" (any case) and dates are accepted.
 // A value that cannot be converted throws ComError(DISP_E_TYPEMISMATCH); one
 // that does not fit the target throws ComError(DISP_E_OVERFLOW).
+//
+// In detail:
+// - To text: doubles and singles in the shortest form that reads back to the
+//   same value, with "." and, outside 1E-5 .. 1E15, an exponent ("1.5E+20");
+//   currency with up to four decimals; dates as "yyyy-mm-dd hh:nn:ss", the date
+//   alone at midnight and the time alone on day 0. Leading/trailing blanks,
+//   "&H"/"&O" numbers, "True"/"False" and dates "yyyy-mm-dd[ hh:nn[:ss]]" or
+//   "m/d/yyyy [h:nn[:ss] [AM|PM]]" (optionally in #...#) are read back.
+// - To whole numbers, fractions round half to even (2.5 -> 2) and every width
+//   is range checked. "&H"/"&O" text is a bit pattern of the target's width:
+//   "&HFFFF" is -1 as VT_I2 and 65535 as VT_I4.
+// - True is -1 as a number; any non-zero number is True.
+// - A byte array and text convert into each other byte for byte (UTF-8).
+// - A dispatch value converts through its default member (DISPID_VALUE).
 #include <compare>
 #include <cstdint>
 #include <string>
@@ -79,7 +93,7 @@ struct ErrorCode {
 };
 
 class Variant {
-public:
+ public:
   Variant() = default;  // Empty
   Variant(bool value);
   Variant(std::int8_t value);
@@ -133,11 +147,13 @@ public:
   // Same type and same value (text compared exactly).
   friend bool operator==(const Variant& a, const Variant& b);
 
-private:
+ private:
   using Storage =
       std::variant<std::monostate, std::int64_t, std::uint64_t, double, Currency, DateTime,
                    ErrorCode, std::string, std::vector<std::uint8_t>, ComPtr<IUnknown>>;
   Variant(VarType type, Storage storage) : type_(type), storage_(std::move(storage)) {}
+
+  friend struct VariantAccess;  // the conversion code in Variant.cpp
 
   VarType type_ = VarType::Empty;
   Storage storage_;
