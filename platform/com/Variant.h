@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -104,6 +105,16 @@ class Variant {
   Variant(std::uint32_t value);
   Variant(std::int64_t value);
   Variant(std::uint64_t value);
+  // `long long` where it is not std::int64_t (as here, where that is `long`): SQLite's integers.
+  template <
+      class T,
+      std::enable_if_t<(std::is_same_v<T, long long> ||
+                        std::is_same_v<T, unsigned long long>)&&!std::is_same_v<T, std::int64_t> &&
+                           !std::is_same_v<T, std::uint64_t>,
+                       int> = 0>
+  Variant(T value)
+      : Variant(static_cast<std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>>(
+            value)) {}
   Variant(float value);
   Variant(double value);
   Variant(Currency value);

@@ -246,6 +246,8 @@ TEST(VariantText, NullAndEmpty) {
 TEST(VariantText, EqualityIsTypeAndValue) {
   EXPECT_TRUE(Variant(std::int32_t{1}) == Variant(std::int32_t{1}));
   EXPECT_FALSE(Variant(std::int32_t{1}) == Variant(std::int64_t{1}));
+  EXPECT_TRUE(Variant(5LL) == Variant(std::int64_t{5}));
+  EXPECT_TRUE(Variant(5ULL) == Variant(std::uint64_t{5}));
   EXPECT_FALSE(Variant("a") == Variant("A"));
   EXPECT_FALSE(Variant() == Variant::Null());
   EXPECT_TRUE(Variant(1.0f).isNumeric());
