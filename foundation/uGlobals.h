@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/format/FormatSettings.h"
+
 namespace host {
 class Application;
 }
 namespace platform {
-class UserInterface;
+class Ui;
 }
 
 namespace tavro {
@@ -47,7 +49,11 @@ class TGlobals {
   int AccessVersion = 0;
 
   // Message boxes and other modal interaction; null until the lifecycle sets one.
-  std::shared_ptr<platform::UserInterface> Ui;
+  std::shared_ptr<platform::Ui> Ui;
+
+  // The user's regional settings: date and time formats and separators of time stamps and
+  // placeholders.
+  platform::FormatSettings RegionalSettings = platform::FormatSettings::Default();
 
   // Foundation services, in the order the lifecycle creates them: settings manager first.
   std::unique_ptr<TSettingsManager> SettingsManager;

@@ -34,8 +34,8 @@ class TImportConfig {
   // Loads BuildFile; false (and no document) when it is missing or not well-formed, with a log
   // line naming the fault for the latter.
   bool LoadBuildFile();
-  // Writes the document to BuildFile, replacing it; false on any error (logged). A name that
-  // cannot be written in the file's encoding is such an error, so nothing is saved wrongly.
+  // Writes the document to BuildFile, replacing it; false on any error (logged). Characters
+  // beyond Latin-1 in names are written as character references, so every name reads back.
   bool SaveBuildFile();
 
  private:

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/com/Variant.h"
 #include "platform/format/Format.h"
 
 namespace tavro {
@@ -56,6 +57,9 @@ class TLogWriter {
 
   // Whether a text counts as an error, warning or summary line.
   static bool IsKeptLine(std::string_view text);
+  // The time stamp of an entry line: the pattern of text 700 in the current language, with the
+  // user's regional separators.
+  static std::string TimeStamp(com::DateTime when);
 
  private:
   std::vector<std::string> buffer_;
@@ -65,5 +69,10 @@ class TLogWriter {
 // Writes "[Time: <ms since boot>] <text>" to the debug output (standard error), independent of
 // the log file and of the Logging option.
 void DebugTrace(std::string_view text);
+
+// Adds an entry line to the log writer when there is one, else to the debug trace. Never
+// throws: a log that cannot be written is reported to the debug trace. For the foundation's
+// own error lines, where a failing log must not hide the error being reported.
+void LogOrTrace(std::string_view text);
 
 }  // namespace tavro

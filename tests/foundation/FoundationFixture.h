@@ -1,0 +1,59 @@
+#pragma once
+// Shared set-up of the foundation tests: a temporary folder as the user's application-data
+// folder, a fresh process-wide state whose module lies in that folder, and environment
+// variables restored after each test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "foundation/uGlobals.h"
+#include "support/TempDir.h"
+
+namespace foundationtest {
+
+// Sets (or, with nullopt, removes) an environment variable for its lifetime.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class FoundationTest : public ::testing::Test {
+ protected:
+  FoundationTest() {
+    std::filesystem::create_directories(ModuleFolder());
+    globals->ModuleFile = ModuleFolder() / "tavro_svn.so";
+  }
+
+  std::filesystem::path ModuleFolder() const { return tmp.path() / "addin"; }
+  std::filesystem::path AppData() const { return tmp.path() / "appdata"; }
+  std::filesystem::path ConfigPath() const { return AppData() / "TAVRO" / "tavro_svn.cfg"; }
+
+  testsupport::TempDir tmp;
+  ScopedEnv appData{"APPDATA", (tmp.path() / "appdata").string()};
+  tavro::TGlobalsScope globals;
+};
+
+}  // namespace foundationtest
