@@ -1,0 +1,655 @@
+#include "engine/uTableFormat.h"
+
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "addin/host/Access.h"
+#include "addin/host/Dao.h"
+#include "engine/uObjectIO.h"
+#include "engine/uSqlStatements.h"
+#include "engine/uTableData.h"
+#include "foundation/uAccessUtils.h"
+#include "foundation/uGlobals.h"
+#include "foundation/uLogWriter.h"
+#include "foundation/uObjectKinds.h"
+#include "foundation/uSettingsManager.h"
+#include "foundation/uTexts.h"
+#include "platform/xml/Xml.h"
+
+namespace tavro {
+
+namespace fs = std::filesystem;
+namespace dao = host::dao;
+
+namespace {
+
+constexpr int kTableKind = 0;
+// Access allows table names of up to 64 characters.
+constexpr std::size_t kMaxTableName = 64;
+
+TSettingsManager& Settings() {
+  TSettingsManager* settings = Globals().SettingsManager.get();
+  if (settings == nullptr) throw std::runtime_error("no settings manager");
+  return *settings;
+}
+
+std::shared_ptr<dao::Database> CurrentDatabase() {
+  const auto& application = Globals().Application;
+  if (!application) throw std::runtime_error("no host application");
+  auto db = application->CurrentDb();
+  if (!db) throw std::runtime_error("no database is open");
+  return db;
+}
+
+// The text form of a value in a definition file: empty for null.
+std::string ValueText(const com::Variant& value) {
+  if (value.isNull() || value.isEmpty()) return {};
+  return value.toString();
+}
+
+// Whether `name` can stand as an element name: an XML name without a namespace colon.
+bool IsElementName(std::string_view name) {
+  if (name.empty()) return false;
+  auto start = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+  };
+  if (!start(static_cast<unsigned char>(name.front()))) return false;
+  if (name.size() >= 3 && (name[0] == 'x' || name[0] == 'X') &&
+      (name[1] == 'm' || name[1] == 'M') && (name[2] == 'l' || name[2] == 'L')) {
+    return false;
+  }
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+void WriteFileAtomically(const fs::path& file, std::string_view bytes) {
+  fs::path partial = file;
+  partial += ".part";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(partial, ignored);
+      throw std::runtime_error("the file '" + file.string() + "' could not be written");
+    }
+  }
+  fs::rename(partial, file);
+}
+
+void Log(const std::string& text) {
+  LogOrTrace(text);
+}
+
+// ---- Export --------------------------------------------------------------------------------
+
+void AddTableProperties(pugi::xml_node root, dao::TableDef& table) {
+  pugi::xml_node properties = root.append_child("Properties");
+  const auto collection = table.Properties();
+  for (const std::string& name : Settings().TableProperties) {
+    try {
+      if (!IsElementName(name)) continue;
+      const auto property = collection->Find(name);
+      if (!property) continue;
+      const int type = property->Type();
+      const std::string value = ValueText(property->Value());
+      pugi::xml_node child = properties.append_child(name.c_str());
+      child.append_attribute("type").set_value(type);
+      child.append_attribute("value").set_value(value.c_str());
+    } catch (const std::exception&) {
+      // A property that cannot be read is left out.
+    }
+  }
+}
+
+void AddFieldDefs(pugi::xml_node root, dao::TableDef& table) {
+  pugi::xml_node fieldDefs = root.append_child("FieldDefs");
+  const auto fields = table.Fields();
+  for (int i = 0; i < fields->Count(); ++i) {
+    const auto field = fields->Item(i);
+    if (field->Attributes() & dao::dbSystemField) continue;
+    pugi::xml_node element = fieldDefs.append_child(("Field_" + std::to_string(i)).c_str());
+    element.append_attribute("name").set_value(field->Name().c_str());
+    const auto properties = field->Properties();
+    for (int p = 0; p < properties->Count(); ++p) {
+      try {
+        const auto property = properties->Item(p);
+        const int type = property->Type();
+        if (type == dao::dbBinary) continue;
+        const std::string name = property->Name();
+        const std::string tag = CleanTagName(name);
+        if (!IsElementName(tag)) continue;
+        const std::string value = ValueText(property->Value());
+        pugi::xml_node child = element.append_child(tag.c_str());
+        child.append_attribute("name").set_value(name.c_str());
+        child.append_attribute("type").set_value(type);
+        child.append_attribute("value").set_value(value.c_str());
+      } catch (const std::exception&) {
+        // A property whose value cannot be read is left out.
+      }
+    }
+  }
+}
+
+void AddIndexes(pugi::xml_node root, dao::TableDef& table) {
+  const auto indexes = table.Indexes();
+  if (indexes->Count() == 0) return;
+  pugi::xml_node element = root.append_child("Indexes");
+  for (int i = 0; i < indexes->Count(); ++i) {
+    const auto index = indexes->Item(i);
+    if (index->Foreign()) continue;
+    pugi::xml_node child = element.append_child(("Index_" + std::to_string(i)).c_str());
+    child.append_attribute("name").set_value(index->Name().c_str());
+    const auto properties = index->Properties();
+    for (int p = 0; p < properties->Count(); ++p) {
+      try {
+        const auto property = properties->Item(p);
+        const std::string name = property->Name();
+        if (!IsElementName(name)) continue;
+        const std::string value = ValueText(property->Value());
+        child.append_child(name.c_str()).append_attribute("value").set_value(value.c_str());
+      } catch (const std::exception&) {
+        // An index property that cannot be read is left out.
+      }
+    }
+    child.append_child("Fields")
+        .append_child("FieldNames")
+        .append_attribute("value")
+        .set_value(index->FieldList().c_str());
+  }
+}
+
+// Whether records go into the definition file itself (rather than a data file).
+bool SeparateDataFor(bool linked) {
+  const TSettingsManager& settings = Settings();
+  return linked ? settings.SeparateDataLinked : settings.SeparateData;
+}
+
+// The record limits of an export: for the definition file and for the data file (below 0:
+// none).
+struct TRecordLimits {
+  int definition = -1;
+  int dataFile = -1;
+};
+
+TRecordLimits ChooseRecordLimits(bool linked) {
+  const TSettingsManager& settings = Settings();
+  TRecordLimits limits;
+  if (!settings.ExportData) return limits;
+  if (linked && settings.StructureOnly) return limits;
+  const int limit = linked ? settings.MaxRecordsLinked : settings.MaxRecords;
+  if (SeparateDataFor(linked)) {
+    limits.dataFile = limit;
+  } else {
+    limits.definition = limit;
+  }
+  return limits;
+}
+
+bool ExportServerTable(const std::string& tableName, const fs::path& file) {
+  const auto tables = Globals().Application->CurrentData()->AllTables();
+  const auto entry = tables->Item(tableName);
+  WriteFileAtomically(file, entry->Name() + "\r\n" + entry->FullName() + "\r\n");
+  return true;
+}
+
+// ---- Import --------------------------------------------------------------------------------
+
+// A field as the first pass of the import builds it.
+struct TFieldSpec {
+  pugi::xml_node element;
+  std::string name;
+  int type = 0;
+  int size = 0;
+  int attributes = 0;
+};
+
+// What a definition file asks for, read and checked before the database is touched.
+struct TTableFile {
+  pugi::xml_document document;
+  std::string name;
+  bool foreign = false;
+  std::string connect;
+  std::string sourceTableName;
+  std::vector<TFieldSpec> fields;
+};
+
+std::string Describe(const fs::path& file, const std::string& fault) {
+  return "'" + file.string() + "': " + fault;
+}
+
+int RequiredInt(const fs::path& file, pugi::xml_node fieldElement, const char* child) {
+  const pugi::xml_node node = fieldElement.child(child);
+  const pugi::xml_attribute value = node.attribute("value");
+  const std::string where =
+      std::string(fieldElement.name()) + " ('" + fieldElement.attribute("name").value() + "')";
+  if (!node || !value) {
+    throw std::runtime_error(Describe(file, where + " has no " + child + " value"));
+  }
+  try {
+    std::size_t used = 0;
+    const std::string text = value.value();
+    const long long number = std::stoll(text, &used);
+    if (used != text.size() || number < INT32_MIN || number > UINT32_MAX)
+      throw std::out_of_range(text);
+    return static_cast<int>(static_cast<std::int64_t>(number));
+  } catch (const std::exception&) {
+    throw std::runtime_error(Describe(
+        file, where + " has the " + child + " value '" + value.value() + "', not a number"));
+  }
+}
+
+TTableFile ReadTableFile(const fs::path& file) {
+  TTableFile table;
+  table.document = platform::LoadXmlDocument(file);
+  const pugi::xml_node root = table.document.document_element();
+  if (std::string_view(root.name()) != "TableDef") {
+    throw std::runtime_error(
+        Describe(file, "not a table definition (root element '" + std::string(root.name()) + "')"));
+  }
+  table.name = root.attribute("name").value();
+  if (table.name.empty()) throw std::runtime_error(Describe(file, "the table has no name"));
+  const pugi::xml_attribute foreign = root.attribute("foreign");
+  if (!foreign) throw std::runtime_error(Describe(file, "the attribute 'foreign' is missing"));
+  table.foreign = platform::AttributeBool(root, "foreign", false);
+  if (std::string_view(root.child("SQL").text().get()).empty()) {
+    throw std::runtime_error(Describe(file, "the SQL text is missing"));
+  }
+  if (table.foreign) {
+    const pugi::xml_node source = root.child("Source");
+    table.connect = source.attribute("Connect").value();
+    table.sourceTableName = source.attribute("SourceTableName").value();
+  }
+  for (pugi::xml_node element : root.child("FieldDefs").children()) {
+    if (element.type() != pugi::node_element) continue;
+    TFieldSpec spec;
+    spec.element = element;
+    spec.name = element.attribute("name").value();
+    if (spec.name.empty()) {
+      throw std::runtime_error(Describe(file, std::string(element.name()) + " has no field name"));
+    }
+    spec.type = RequiredInt(file, element, "Type");
+    spec.size = RequiredInt(file, element, "Size");
+    spec.attributes = RequiredInt(file, element, "Attributes");
+    table.fields.push_back(std::move(spec));
+  }
+  return table;
+}
+
+// Sets the property `name` of `owner` to the text `value`, or creates and appends it with
+// `type` when the owner has none. Failures (read-only properties among them) propagate.
+void SetOrAppendProperty(dao::PropertyOwner& owner, const std::string& name, int type,
+                         const std::string& value) {
+  const auto properties = owner.Properties();
+  if (const auto property = properties->Find(name)) {
+    property->SetValue(com::Variant(value));
+    return;
+  }
+  properties->Append(owner.CreateProperty(name, type, com::Variant(value)));
+}
+
+void SetFieldProperties(dao::TableDef& table, const std::vector<TFieldSpec>& specs) {
+  const auto fields = table.Fields();
+  for (const TFieldSpec& spec : specs) {
+    const auto field = fields->Item(spec.name);
+    for (pugi::xml_node child : spec.element.children()) {
+      if (child.type() != pugi::node_element) continue;
+      const pugi::xml_attribute value = child.attribute("value");
+      if (!value) continue;
+      try {
+        SetOrAppendProperty(*field, child.name(), child.attribute("type").as_int(dao::dbText),
+                            value.value());
+      } catch (const std::exception&) {
+        // Read-only properties (Name, Type, Size ...) and refused values are skipped.
+      }
+    }
+  }
+}
+
+void AddIndexes(dao::TableDef& table, pugi::xml_node indexes) {
+  int position = 0;
+  for (pugi::xml_node element : indexes.children()) {
+    if (element.type() != pugi::node_element) continue;
+    const pugi::xml_attribute nameAttribute = element.attribute("name");
+    const std::string name =
+        nameAttribute ? std::string(nameAttribute.value()) : "Index_" + std::to_string(position);
+    ++position;
+    const auto index = table.CreateIndex(name);
+    for (pugi::xml_node child : element.children()) {
+      if (child.type() != pugi::node_element) continue;
+      try {
+        if (std::string_view(child.name()) == "Fields") {
+          std::string list;
+          for (pugi::xml_node field : child.children()) list += field.attribute("value").value();
+          if (!list.empty()) index->SetFieldList(list);
+          continue;
+        }
+        const pugi::xml_attribute value = child.attribute("value");
+        if (!value) continue;
+        SetOrAppendProperty(*index, child.name(), child.attribute("type").as_int(dao::dbText),
+                            value.value());
+      } catch (const std::exception&) {
+        // An index property that cannot be set is skipped.
+      }
+    }
+    table.Indexes()->Append(index);
+  }
+}
+
+// The records of a definition file's `Rows` element.
+class TRowsElementSource : public TRowSource {
+ public:
+  TRowsElementSource(pugi::xml_node rows, std::string source)
+      : next_(rows.first_child()), source_(std::move(source)) {}
+
+  bool Next(std::vector<TFieldValue>& row) override {
+    row.clear();
+    while (next_ && next_.type() != pugi::node_element) next_ = next_.next_sibling();
+    if (!next_) return false;
+    ++record_;
+    for (pugi::xml_node field : next_.children()) {
+      if (field.type() != pugi::node_element) continue;
+      const pugi::xml_attribute name = field.attribute("name");
+      if (!name) {
+        throw std::runtime_error("'" + source_ + "', record " + std::to_string(record_) +
+                                 ": the element '" + field.name() + "' has no 'name' attribute");
+      }
+      TFieldValue& value = row.emplace_back();
+      value.Name = name.value();
+      const std::string_view text = field.attribute("value").value();
+      if (!text.empty()) value.Value = UnescapeLineBreaks(text);
+    }
+    next_ = next_.next_sibling();
+    return true;
+  }
+
+  std::string SourceName() const override { return source_; }
+
+ private:
+  pugi::xml_node next_;
+  std::string source_;
+  int record_ = 0;
+};
+
+// A name no table or query has, for building a table beside the one it replaces.
+std::string FreeTableName(dao::Database& db, const std::string& base, const char* tag) {
+  const auto tables = db.TableDefs();
+  const auto queries = db.QueryDefs();
+  for (int n = 1;; ++n) {
+    std::string candidate = "~" + std::string(tag) + std::to_string(n) + "_" + base;
+    if (candidate.size() > kMaxTableName) candidate.resize(kMaxTableName);
+    if (!tables->Find(candidate) && !queries->Find(candidate)) return candidate;
+  }
+}
+
+// Drops the table being built unless the import completed.
+class TTableUnderConstruction {
+ public:
+  TTableUnderConstruction(std::shared_ptr<dao::Database> db, std::string name)
+      : db_(std::move(db)), name_(std::move(name)) {}
+  ~TTableUnderConstruction() {
+    if (done_) return;
+    try {
+      const auto tables = db_->TableDefs();
+      tables->Refresh();
+      if (tables->Find(name_)) tables->Delete(name_);
+    } catch (const std::exception& e) {
+      Log("[ERR] The unfinished table '" + name_ + "' could not be removed: " + e.what());
+    }
+  }
+  TTableUnderConstruction(const TTableUnderConstruction&) = delete;
+  TTableUnderConstruction& operator=(const TTableUnderConstruction&) = delete;
+
+  const std::string& Name() const { return name_; }
+  void Done() { done_ = true; }
+
+ private:
+  std::shared_ptr<dao::Database> db_;
+  std::string name_;
+  bool done_ = false;
+};
+
+void RenameTable(dao::Database& db, const std::string& from, const std::string& to) {
+  const auto tables = db.TableDefs();
+  tables->Item(from)->SetName(to);
+  tables->Refresh();
+}
+
+// Puts the complete table `built` in the place of `name`. An existing table of that name is
+// deleted (overwrite) or renamed to the next free "name1", "name2" ... name; when a step fails,
+// the steps before it are undone and the error propagates.
+void ReplaceTable(dao::Database& db, const std::string& built, const std::string& name,
+                  bool overwrite) {
+  const auto tables = db.TableDefs();
+  tables->Refresh();
+  const auto existing = tables->Find(name);
+  if (!existing) {
+    RenameTable(db, built, name);
+    return;
+  }
+  const std::string existingName = existing->Name();
+  if (!overwrite) {
+    if (!RenameExistingObject(kTableKind, existingName)) {
+      throw std::runtime_error("the existing table '" + existingName + "' could not be renamed");
+    }
+    RenameTable(db, built, name);
+    return;
+  }
+  const std::string backup = FreeTableName(db, name, "old");
+  RenameTable(db, existingName, backup);
+  try {
+    RenameTable(db, built, name);
+  } catch (...) {
+    RenameTable(db, backup, existingName);
+    throw;
+  }
+  try {
+    tables->Delete(backup);
+  } catch (...) {
+    RenameTable(db, name, built);
+    RenameTable(db, backup, existingName);
+    throw;
+  }
+}
+
+std::optional<fs::path> RecordsDataFile(const fs::path& file, const TTableFile& table) {
+  const TSettingsManager& settings = Settings();
+  const bool separate = table.foreign ? settings.SeparateDataLinked && !settings.StructureOnly
+                                      : settings.SeparateData;
+  if (!separate) return std::nullopt;
+  return fs::path(ChangeFileExt(file.string(), ".dat"));
+}
+
+void BuildLocalTable(dao::Database& db, const std::string& buildName, const TTableFile& spec) {
+  const auto definition = db.CreateTableDef(buildName);
+  const auto fields = definition->Fields();
+  for (const TFieldSpec& field : spec.fields) {
+    const auto created = definition->CreateField(field.name, field.type, field.size);
+    created->SetAttributes(field.attributes);
+    fields->Append(created);
+  }
+  const auto tables = db.TableDefs();
+  tables->Append(definition);
+  tables->Refresh();
+}
+
+void AddRecords(dao::TableDef& table, const fs::path& file, const TTableFile& spec) {
+  if (const auto dataFile = RecordsDataFile(file, spec)) {
+    if (!fs::exists(*dataFile)) {
+      Log(GetTextFmt(139, dataFile->string()));
+      return;
+    }
+    TDataFileReader reader(*dataFile);
+    ReadRows(table, reader);
+    return;
+  }
+  const pugi::xml_node rows = spec.document.document_element().child("Rows");
+  if (!rows || !rows.first_child()) return;
+  TRowsElementSource source(rows, file.string());
+  ReadRows(table, source);
+}
+
+void SetTableProperties(dao::TableDef& table, pugi::xml_node properties) {
+  for (pugi::xml_node child : properties.children()) {
+    if (child.type() != pugi::node_element) continue;
+    SetObjectProperty(table, child.name(),
+                      com::Variant(std::string(child.attribute("value").value())),
+                      child.attribute("type").as_int(dao::dbText));
+  }
+}
+
+bool ImportJetTable(const fs::path& file, std::string& tableName) {
+  TTableFile spec = ReadTableFile(file);
+  tableName = spec.name;
+  const auto db = CurrentDatabase();
+  const TSettingsManager& settings = Settings();
+  const bool asLink = spec.foreign && !settings.ImportAsLocal;
+
+  TTableUnderConstruction building(db, FreeTableName(*db, spec.name, "new"));
+  if (asLink) {
+    const auto definition = db->CreateTableDef(building.Name());
+    definition->SetConnect(spec.connect);
+    definition->SetSourceTableName(spec.sourceTableName);
+    const auto tables = db->TableDefs();
+    tables->Append(definition);
+    tables->Refresh();
+  } else {
+    BuildLocalTable(*db, building.Name(), spec);
+  }
+  const auto table = db->TableDefs()->Item(building.Name());
+  const pugi::xml_node root = spec.document.document_element();
+  if (!asLink) {
+    SetFieldProperties(*table, spec.fields);
+    const pugi::xml_node indexes = root.child("Indexes");
+    if (indexes.first_child()) AddIndexes(*table, indexes);
+    if (settings.ExportData) AddRecords(*table, file, spec);
+  }
+  SetTableProperties(*table, root.child("Properties"));
+  ReplaceTable(*db, building.Name(), spec.name, settings.Overwrite);
+  building.Done();
+  return true;
+}
+
+}  // namespace
+
+// ---- Public functions ----------------------------------------------------------------------
+
+std::string CleanTagName(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case ' ':
+      case '(':
+      case ')':
+      case '-':
+      case '/':
+      case '[':
+      case '\\':
+      case ']':
+        break;
+      default:
+        result += c;
+    }
+  }
+  return result;
+}
+
+bool TableExists(const std::string& name) {
+  try {
+    const auto table = CurrentDatabase()->TableDefs()->Find(name);
+    return table && table->Name() == name;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool IsLinkedTableFile(const fs::path& file) {
+  try {
+    const pugi::xml_document document = platform::LoadXmlDocument(file);
+    return platform::AttributeBool(document.document_element(), "foreign", false);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int maxRecords) {
+  pugi::xml_document document;
+  platform::XmlDeclaration declaration;  // version 1.0, utf-8, standalone
+  platform::SetDeclaration(document, declaration);
+  pugi::xml_node root = document.append_child("TableDef");
+  const std::string name = table.Name();
+  const std::string connect = table.Connect();
+  const bool linked = !connect.empty();
+  root.append_attribute("name").set_value(name.c_str());
+  root.append_attribute("foreign").set_value(linked ? "True" : "False");
+  AddTableProperties(root, table);
+  if (linked) {
+    pugi::xml_node source = root.append_child("Source");
+    source.append_attribute("Connect").set_value(connect.c_str());
+    source.append_attribute("SourceTableName").set_value(table.SourceTableName().c_str());
+  }
+  root.append_child("SQL").text().set(CreateTableStatement(table).c_str());
+  AddFieldDefs(root, table);
+  if (withIndexes) AddIndexes(root, table);
+
+  platform::XmlSaveOptions options;
+  options.declaration = declaration;
+  options.crlf = true;
+  std::string text = platform::XmlDocumentToString(document, options);
+  if (maxRecords < 0 || !Settings().IsDataTable(name) || SeparateDataFor(linked)) return text;
+
+  // The records are streamed in place of the closing tag of the root.
+  constexpr std::string_view kClose = "</TableDef>\r\n";
+  if (!std::string_view(text).ends_with(kClose)) {
+    throw std::logic_error("unexpected end of the table definition text");
+  }
+  text.resize(text.size() - kClose.size());
+  TXmlStreamWriter out(text, nullptr, true, 1);
+  WriteRows(out, table, maxRecords);
+  text += kClose;
+  return text;
+}
+
+bool ExportTable(const std::string& tableName, const fs::path& file) {
+  try {
+    if (!IsJetProject()) return ExportServerTable(tableName, file);
+    const auto table = CurrentDatabase()->TableDefs()->Item(tableName);
+    if (table->Fields()->Count() == 0) return true;
+    const bool linked = !table->Connect().empty();
+    if (linked && !Settings().ExportLinked) return true;
+    const TRecordLimits limits = ChooseRecordLimits(linked);
+    const std::string text =
+        WriteTableDefinition(*table, Settings().ExportIndexes, limits.definition);
+    if (limits.dataFile >= 0 && Settings().IsDataTable(tableName)) {
+      WriteTableDataFile(*table, ChangeFileExt(file.string(), ".dat"), limits.dataFile);
+    }
+    WriteFileAtomically(file, text);
+    return true;
+  } catch (const std::exception& e) {
+    Log(GetTextFmt(663, tableName, e.what()));
+    return false;
+  }
+}
+
+bool ImportTable(const fs::path& file) {
+  std::string tableName = file.stem().string();
+  try {
+    if (!IsJetProject()) {
+      throw std::runtime_error(Describe(file, "tables are imported only into file databases"));
+    }
+    return ImportJetTable(file, tableName);
+  } catch (const std::exception& e) {
+    Log(GetTextFmt(669, tableName, e.what()));
+    return false;
+  }
+}
+
+}  // namespace tavro
