@@ -1,0 +1,153 @@
+#pragma once
+// The inside of a stand-in database file: the SQLite connection, the catalog and the schema
+// operations that the DAO objects and the SQL runner share.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "standins/access/data/DatabaseFile.h"
+#include "standins/access/data/JetSql.h"
+#include "standins/access/data/Sqlite.h"
+
+namespace standin {
+
+struct FieldDef {
+  std::string name;
+  int type = host::dao::dbText;
+  int size = 0;
+  int attributes = 0;
+  bool required = false;
+  bool allowZeroLength = false;
+  std::string defaultValue;
+  int position = 0;
+};
+
+struct IndexDef {
+  std::string name;
+  std::vector<std::pair<std::string, bool>> fields;  // name, descending
+  bool primary = false;
+  bool unique = false;
+  bool foreign = false;
+  bool ignoreNulls = false;
+  bool required = false;
+  bool clustered = false;
+};
+
+struct RelationDef {
+  std::string name;
+  std::string table;
+  std::string foreignTable;
+  int attributes = 0;
+  bool partialReplica = false;
+  std::vector<std::pair<std::string, std::string>> fields;  // name, foreign name
+};
+
+struct TableInfo {
+  ObjectRecord record;
+  std::string connect;
+  std::string sourceTable;
+  int attributes = 0;
+  std::vector<FieldDef> fields;
+};
+
+// "+A;-B" and back.
+std::string IndexFieldText(const std::vector<std::pair<std::string, bool>>& fields);
+std::vector<std::pair<std::string, bool>> ParseIndexFields(const std::string& text);
+
+struct DatabaseFile::State {
+  sqlite3* db = nullptr;
+  std::filesystem::path path;
+  FileFormat format = FileFormat::Access2007;
+  bool readOnly = false;
+  bool exclusive = false;
+  int depth = 0;          // open Transactions
+  int savepoints = 0;     // names handed out
+  bool lazyOpen = false;  // a BEGIN left open by record-set writes
+  std::unordered_map<std::string, sql::Statement> cache;
+  std::weak_ptr<host::dao::Database> dao;
+  std::weak_ptr<DatabaseFile> self;
+  std::map<std::string, const void*> denyWrite;  // lower-case table -> record set
+  std::map<std::string, std::string> attached;   // lower-case linked table -> schema alias
+
+  ~State();
+  void CheckOpen() const;
+  void CheckWritable() const;
+  sql::Statement& Cached(const std::string& sql);
+  // Opens the lazy write transaction that record-set writes share.
+  void BeginLazy();
+
+  // Catalog reading.
+  std::optional<TableInfo> Table(const std::string& name) const;
+  std::vector<FieldDef> Fields(const std::string& table) const;
+  std::vector<IndexDef> Indexes(const std::string& table) const;
+  std::vector<RelationDef> Relations() const;
+  std::optional<RelationDef> Relation(const std::string& name) const;
+  std::optional<std::string> QuerySql(const std::string& name) const;
+  std::optional<ObjectRecord> FindAnyTableOrQuery(const std::string& name) const;
+  std::string Meta(const std::string& key) const;
+
+  // Schema changes; each runs in its own transaction and touches the objects it changes.
+  void CreateTable(const TableInfo& table, const std::vector<IndexDef>& indexes);
+  void DropTable(const std::string& name);
+  void RenameTable(const std::string& oldName, const std::string& newName);
+  void AddField(const std::string& table, FieldDef field);
+  void DropField(const std::string& table, const std::string& field);
+  void UpdateField(const std::string& table, const std::string& field, const FieldDef& changed);
+  void CreateIndex(const std::string& table, IndexDef index);
+  void DropIndex(const std::string& table, const std::string& index);
+  void CreateRelation(const RelationDef& relation);
+  void DropRelation(const std::string& name);
+  void CreateQuery(const std::string& name, const std::string& sql);
+  void SetQuerySql(const std::string& name, const std::string& sql);
+  void DropQuery(const std::string& name);
+  void RenameQuery(const std::string& oldName, const std::string& newName);
+  void SetTableAttributes(const std::string& table, int attributes);
+
+  // SQL.
+  int Execute(const std::string& jetSql, const void* writer = nullptr);
+  // Prepares a SELECT (Jet SQL, a table or a query name) for reading.
+  sql::Statement PrepareSelect(const std::string& jetSql);
+  void CheckDenyWrite(const std::string& table, const void* writer) const;
+  void EnsureLinksAttached();
+
+  // Rebuilds the SQLite-side helpers of a table: indexes and rule triggers.
+  void RebuildRules(const std::string& table);
+  void RecreateTable(const std::string& table);  // after a change of defaults or field order
+
+  void Touch(int type, const std::string& name);
+  void TouchTableGroup(const std::string& name);  // a table or query, whatever its type
+};
+
+// The catalog tables' names.
+namespace catalog {
+inline constexpr const char* kObjects = "~catalog_objects";
+inline constexpr const char* kFields = "~catalog_fields";
+inline constexpr const char* kIndexes = "~catalog_indexes";
+inline constexpr const char* kRelations = "~catalog_relations";
+inline constexpr const char* kRelationFields = "~catalog_relfields";
+inline constexpr const char* kQueries = "~catalog_queries";
+inline constexpr const char* kProperties = "~catalog_properties";
+inline constexpr const char* kMeta = "~catalog_meta";
+}  // namespace catalog
+
+// Registers the host's SQL functions (jet_left ...) on a connection.
+void RegisterFunctions(sqlite3* db);
+
+// Errors in the host's wording.
+[[noreturn]] void ThrowNotFound(const std::string& name);  // 3078
+[[noreturn]] void ThrowItemNotFound();                     // 3265
+
+// Makes the DAO view of a file.
+std::shared_ptr<host::dao::Database> MakeDaoDatabase(std::shared_ptr<DatabaseFile> file);
+// A record set over a table, query or SELECT.
+std::shared_ptr<host::dao::Recordset> MakeRecordset(std::shared_ptr<DatabaseFile> file,
+                                                    const std::string& source, int type,
+                                                    int options);
+
+}  // namespace standin

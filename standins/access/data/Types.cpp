@@ -1,0 +1,579 @@
+#include "standins/access/data/Types.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "addin/host/Dao.h"
+#include "addin/host/HostError.h"
+
+namespace standin::types {
+
+using namespace host::dao;
+
+namespace {
+
+[[noreturn]] void ConversionError(const std::string& what) {
+  throw host::HostError(
+      host::errors::kDataTypeConversion,
+      "Data type conversion error" + (what.empty() ? "" : " (" + what + ")") + ".");
+}
+
+std::string Trim(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
+}
+
+// 1899-12-30 as days since the Unix epoch.
+constexpr std::int64_t kOleEpoch = -25569;
+
+std::optional<bool> ParseBoolWord(std::string_view text) {
+  const std::string t = ToLower(Trim(text));
+  if (t == "true" || t == "yes" || t == "on") return true;
+  if (t == "false" || t == "no" || t == "off") return false;
+  return std::nullopt;
+}
+
+double NumberOf(const com::Variant& value, const std::string& what) {
+  switch (value.type()) {
+    case com::VarType::Empty:
+      return 0.0;
+    case com::VarType::Bool:
+      return value.toBool() ? -1.0 : 0.0;
+    case com::VarType::BStr: {
+      const std::string text = value.toString();
+      if (auto n = ParseNumber(text)) return *n;
+      if (auto b = ParseBoolWord(text)) return *b ? -1.0 : 0.0;
+      if (auto d = ParseDate(text)) return *d;
+      ConversionError(what);
+    }
+    case com::VarType::Date:
+      return value.toDate().days;
+    case com::VarType::ByteArray:
+      ConversionError(what);
+    default:
+      try {
+        return value.toDouble();
+      } catch (const std::exception&) {
+        ConversionError(what);
+      }
+  }
+}
+
+}  // namespace
+
+std::string ToLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::size_t Utf8Length(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+bool IsKnownType(int type) {
+  return (type >= dbBoolean && type <= dbMemo) || (type >= dbGUID && type <= dbTimeStamp) ||
+         type == dbAttachment;
+}
+
+int DefaultSize(int type) {
+  switch (type) {
+    case dbBoolean:
+    case dbByte:
+      return 1;
+    case dbInteger:
+      return 2;
+    case dbLong:
+    case dbSingle:
+    case dbAttachment:
+      return 4;
+    case dbCurrency:
+    case dbDouble:
+    case dbDate:
+    case dbBigInt:
+    case dbNumeric:
+    case dbFloat:
+    case dbTime:
+    case dbTimeStamp:
+      return 8;
+    case dbGUID:
+    case dbDecimal:
+      return 16;
+    case dbText:
+    case dbBinary:
+    case dbVarBinary:
+    case dbChar:
+      return 255;
+    default:
+      return 0;  // memo, long binary
+  }
+}
+
+bool HasVariableSize(int type) {
+  return type == dbText || type == dbBinary || type == dbVarBinary || type == dbChar;
+}
+bool IsTextType(int type) {
+  return type == dbText || type == dbMemo || type == dbChar;
+}
+bool IsBinaryType(int type) {
+  return type == dbBinary || type == dbLongBinary || type == dbVarBinary || type == dbAttachment;
+}
+
+std::string ColumnDecl(int type) {
+  const std::string n = "DAO" + std::to_string(type) + "_";
+  switch (type) {
+    case dbBoolean:
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+    case dbBigInt:
+      return n + "INT";
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble:
+    case dbDate:
+    case dbNumeric:
+    case dbDecimal:
+    case dbFloat:
+    case dbTime:
+    case dbTimeStamp:
+      return n + "REAL";
+    case dbText:
+    case dbMemo:
+    case dbChar:
+    case dbGUID:
+      return n + "TEXT";
+    default:
+      return n + "BLOB";
+  }
+}
+
+int TypeFromDecl(const char* decl, int storageClass) {
+  if (decl && decl[0] == 'D' && decl[1] == 'A' && decl[2] == 'O') return std::atoi(decl + 3);
+  if (decl && EqualsNoCase(decl, "INTEGER")) return dbLong;
+  switch (storageClass) {
+    case SQLITE_INTEGER:
+      return dbLong;
+    case SQLITE_FLOAT:
+      return dbDouble;
+    case SQLITE_BLOB:
+      return dbLongBinary;
+    default:
+      return dbText;
+  }
+}
+
+std::string JetTypeName(int type) {
+  switch (type) {
+    case dbBoolean:
+      return "BIT";
+    case dbByte:
+      return "BYTE";
+    case dbInteger:
+      return "SHORT";
+    case dbLong:
+      return "LONG";
+    case dbCurrency:
+      return "CURRENCY";
+    case dbSingle:
+      return "SINGLE";
+    case dbDouble:
+      return "DOUBLE";
+    case dbDate:
+      return "DATETIME";
+    case dbBinary:
+      return "BINARY";
+    case dbText:
+      return "TEXT";
+    case dbLongBinary:
+      return "LONGBINARY";
+    case dbMemo:
+      return "MEMO";
+    case dbGUID:
+      return "UNIQUEIDENTIFIER";
+    default:
+      return "type " + std::to_string(type);
+  }
+}
+
+std::optional<double> ParseNumber(std::string_view input) {
+  const std::string text = Trim(input);
+  if (text.empty()) return std::nullopt;
+  if (text.size() > 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) {
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str() + 2, &end, 16);
+    if (*end == '\0') return static_cast<double>(v);
+    return std::nullopt;
+  }
+  // Digits with an optional sign, one decimal point and an exponent; nothing else.
+  std::size_t i = 0;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  bool digits = false, point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j >= text.size() || !std::isdigit(static_cast<unsigned char>(text[j]))) return std::nullopt;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    i = j;
+  }
+  if (i != text.size()) return std::nullopt;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+double DaysFromParts(int year, int month, int day, int hour, int minute, double second) {
+  const double date = static_cast<double>(
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpoch);
+  const double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  // Automation dates before 1899-12-30 keep the time as a positive fraction after the minus.
+  return date >= 0 ? date + time : date - time;
+}
+
+std::optional<double> ParseDate(std::string_view input) {
+  const std::string text = Trim(input);
+  if (text.empty()) return std::nullopt;
+  int a = 0, b = 0, c = 0, h = 0, mi = 0, n = 0;
+  double s = 0;
+  char sep1 = 0, sep2 = 0;
+  std::string rest;
+  const char* p = text.c_str();
+  int consumed = 0;
+  auto parseTime = [&](const char* t) -> bool {
+    while (*t == ' ' || *t == 'T') ++t;
+    if (*t == '\0') return true;
+    int used = 0;
+    if (std::sscanf(t, "%d:%d%n", &h, &mi, &used) < 2) return false;
+    t += used;
+    if (*t == ':') {
+      if (std::sscanf(t + 1, "%lf%n", &s, &used) < 1) return false;
+      t += 1 + used;
+    }
+    while (*t == ' ') ++t;
+    const std::string ampm = ToLower(t);
+    if (ampm == "pm" && h < 12)
+      h += 12;
+    else if (ampm == "am" && h == 12)
+      h = 0;
+    else if (!ampm.empty() && ampm != "am" && ampm != "pm")
+      return false;
+    return h < 24 && mi < 60 && s < 60;
+  };
+  if (std::sscanf(p, "%d%c%d%c%d%n", &a, &sep1, &b, &sep2, &c, &consumed) == 5 && sep1 == sep2 &&
+      (sep1 == '-' || sep1 == '/' || sep1 == '.')) {
+    int year, month, day;
+    if (sep1 == '-' || a > 31) {
+      year = a, month = b, day = c;  // ISO order
+    } else if (sep1 == '/') {
+      month = a, day = b, year = c;  // the host's US order
+    } else {
+      day = a, month = b, year = c;  // d.m.yyyy
+    }
+    if (year < 100) year += year < 30 ? 2000 : 1900;
+    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    if (!parseTime(p + consumed)) return std::nullopt;
+    // Reject days past the month's end (31.02.).
+    int y2, m2, d2;
+    CivilFromDays(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)), y2,
+                  m2, d2);
+    if (m2 != month) return std::nullopt;
+    return DaysFromParts(year, month, day, h, mi, s);
+  }
+  if (std::sscanf(p, "%d:%d", &h, &mi) == 2) {
+    if (!parseTime(p)) return std::nullopt;
+    return (h * 3600.0 + mi * 60.0 + s) / 86400.0;
+  }
+  (void)n;
+  (void)rest;
+  return std::nullopt;
+}
+
+double NowDays() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return DaysFromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                       local.tm_min, local.tm_sec);
+}
+
+std::string FormatDate(double days) {
+  const double whole = std::floor(std::fabs(days)) * (days < 0 ? -1 : 1);
+  const double frac = std::fabs(days - whole);
+  int y, m, d;
+  CivilFromDays(static_cast<std::int64_t>(whole) + kOleEpoch, y, m, d);
+  long secs = std::lround(frac * 86400.0);
+  if (secs >= 86400) secs = 86399;
+  char buffer[40];
+  if (secs == 0) {
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02ld:%02ld:%02ld", y, m, d, secs / 3600,
+                  (secs / 60) % 60, secs % 60);
+  }
+  return buffer;
+}
+
+Stored ToStored(const com::Variant& value, int type, int size, const std::string& what) {
+  Stored out;
+  if (value.isNull() || value.isEmpty()) return out;
+  switch (type) {
+    case dbBoolean: {
+      bool b;
+      if (value.type() == com::VarType::BStr) {
+        const std::string text = value.toString();
+        if (auto w = ParseBoolWord(text)) {
+          b = *w;
+        } else if (auto n = ParseNumber(text)) {
+          b = *n != 0.0;
+        } else {
+          ConversionError(what);
+        }
+      } else {
+        b = NumberOf(value, what) != 0.0;
+      }
+      out.kind = Stored::Kind::Int;
+      out.i = b ? -1 : 0;
+      return out;
+    }
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+    case dbBigInt: {
+      const double n = NumberOf(value, what);
+      // Whole-number fields round half to even, as the host's conversions do.
+      const double r = std::nearbyint(n);
+      const double lo = type == dbByte      ? 0
+                        : type == dbInteger ? -32768.0
+                        : type == dbLong    ? -2147483648.0
+                                            : -9.2e18;
+      const double hi = type == dbByte      ? 255
+                        : type == dbInteger ? 32767.0
+                        : type == dbLong    ? 2147483647.0
+                                            : 9.2e18;
+      if (!(r >= lo && r <= hi)) {
+        throw host::HostError(host::errors::kDataTypeConversion,
+                              "Data type conversion error: " + value.toStringOr("") +
+                                  " is out of range" + (what.empty() ? "" : " for " + what) + ".");
+      }
+      if (value.type() == com::VarType::I8 || value.type() == com::VarType::UI8) {
+        out.i = value.toInt64();
+      } else {
+        out.i = static_cast<std::int64_t>(r);
+      }
+      out.kind = Stored::Kind::Int;
+      return out;
+    }
+    case dbCurrency: {
+      out.kind = Stored::Kind::Real;
+      out.d = std::round(NumberOf(value, what) * 10000.0) / 10000.0;
+      return out;
+    }
+    case dbSingle:
+    case dbDouble:
+    case dbNumeric:
+    case dbDecimal:
+    case dbFloat: {
+      out.kind = Stored::Kind::Real;
+      out.d = NumberOf(value, what);
+      if (type == dbSingle) out.d = static_cast<double>(static_cast<float>(out.d));
+      return out;
+    }
+    case dbDate:
+    case dbTime:
+    case dbTimeStamp: {
+      out.kind = Stored::Kind::Real;
+      if (value.type() == com::VarType::BStr) {
+        const std::string text = value.toString();
+        if (auto d = ParseDate(text)) {
+          out.d = *d;
+        } else if (auto n = ParseNumber(text)) {
+          out.d = *n;
+        } else {
+          ConversionError(what);
+        }
+      } else {
+        out.d = NumberOf(value, what);
+      }
+      return out;
+    }
+    case dbText:
+    case dbMemo:
+    case dbChar:
+    case dbGUID: {
+      if (value.type() == com::VarType::ByteArray) ConversionError(what);
+      out.kind = Stored::Kind::Text;
+      if (value.type() == com::VarType::Date) {
+        out.s = FormatDate(value.toDate().days);
+      } else {
+        out.s = value.toString();
+      }
+      if (type == dbGUID) {
+        std::string g = out.s;
+        if (g.size() == 36) g = "{" + g + "}";
+        bool ok = g.size() == 38 && g.front() == '{' && g.back() == '}';
+        for (std::size_t i = 1; ok && i < 37; ++i) {
+          ok = (i == 9 || i == 14 || i == 19 || i == 24)
+                   ? g[i] == '-'
+                   : std::isxdigit(static_cast<unsigned char>(g[i])) != 0;
+        }
+        if (!ok) ConversionError(what);
+        out.s = g;
+      } else if (type != dbMemo && size > 0 && Utf8Length(out.s) > static_cast<std::size_t>(size)) {
+        throw host::HostError(host::errors::kFieldTooSmall,
+                              "The field is too small to accept the amount of data you attempted "
+                              "to add" +
+                                  (what.empty() ? "" : " (" + what + ")") +
+                                  ". Try inserting or pasting less data.");
+      }
+      return out;
+    }
+    default: {
+      out.kind = Stored::Kind::Blob;
+      if (value.type() == com::VarType::ByteArray) {
+        out.b = value.toBytes();
+      } else {
+        const std::string text = value.toString();
+        out.b.assign(text.begin(), text.end());
+      }
+      if ((type == dbBinary || type == dbVarBinary) && size > 0 &&
+          out.b.size() > static_cast<std::size_t>(size)) {
+        throw host::HostError(host::errors::kFieldTooSmall,
+                              "The field is too small to accept the amount of data you attempted "
+                              "to add" +
+                                  (what.empty() ? "" : " (" + what + ")") + ".");
+      }
+      return out;
+    }
+  }
+}
+
+void Bind(sqlite3_stmt* stmt, int index, const Stored& value) {
+  switch (value.kind) {
+    case Stored::Kind::Null:
+      sqlite3_bind_null(stmt, index);
+      break;
+    case Stored::Kind::Int:
+      sqlite3_bind_int64(stmt, index, value.i);
+      break;
+    case Stored::Kind::Real:
+      sqlite3_bind_double(stmt, index, value.d);
+      break;
+    case Stored::Kind::Text:
+      sqlite3_bind_text(stmt, index, value.s.data(), static_cast<int>(value.s.size()),
+                        SQLITE_TRANSIENT);
+      break;
+    case Stored::Kind::Blob:
+      sqlite3_bind_blob(stmt, index, value.b.data(), static_cast<int>(value.b.size()),
+                        SQLITE_TRANSIENT);
+      break;
+  }
+}
+
+com::Variant FromColumn(sqlite3_stmt* stmt, int column, int type) {
+  const int storage = sqlite3_column_type(stmt, column);
+  if (storage == SQLITE_NULL) return com::Variant::Null();
+  switch (type) {
+    case dbBoolean:
+      return com::Variant(sqlite3_column_int64(stmt, column) != 0);
+    case dbByte:
+      return com::Variant(static_cast<std::uint8_t>(sqlite3_column_int(stmt, column)));
+    case dbInteger:
+      return com::Variant(static_cast<std::int16_t>(sqlite3_column_int(stmt, column)));
+    case dbLong:
+      if (storage == SQLITE_INTEGER) {
+        const auto v = sqlite3_column_int64(stmt, column);
+        if (v >= INT32_MIN && v <= INT32_MAX) return com::Variant(static_cast<std::int32_t>(v));
+        return com::Variant(static_cast<std::int64_t>(v));
+      }
+      break;
+    case dbBigInt:
+      return com::Variant(static_cast<std::int64_t>(sqlite3_column_int64(stmt, column)));
+    case dbCurrency:
+      return com::Variant(
+          com::Currency{std::llround(sqlite3_column_double(stmt, column) * 10000.0)});
+    case dbSingle:
+      return com::Variant(static_cast<float>(sqlite3_column_double(stmt, column)));
+    case dbDouble:
+    case dbNumeric:
+    case dbDecimal:
+    case dbFloat:
+      return com::Variant(sqlite3_column_double(stmt, column));
+    case dbDate:
+    case dbTime:
+    case dbTimeStamp:
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+        return com::Variant(com::DateTime{sqlite3_column_double(stmt, column)});
+      }
+      break;
+    default:
+      break;
+  }
+  switch (storage) {
+    case SQLITE_INTEGER: {
+      const auto v = sqlite3_column_int64(stmt, column);
+      if (v >= INT32_MIN && v <= INT32_MAX) return com::Variant(static_cast<std::int32_t>(v));
+      return com::Variant(static_cast<std::int64_t>(v));
+    }
+    case SQLITE_FLOAT:
+      return com::Variant(sqlite3_column_double(stmt, column));
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, column));
+      const int size = sqlite3_column_bytes(stmt, column);
+      return com::Variant(std::vector<std::uint8_t>(data, data + size));
+    }
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      return com::Variant(
+          std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+    }
+  }
+}
+
+}  // namespace standin::types

@@ -1,0 +1,464 @@
+// The stand-in database file: DAO rules over SQLite, the host's SQL, catalog and documents.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "addin/host/Dao.h"
+#include "addin/host/HostError.h"
+#include "standins/access/data/DatabaseFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace host::dao;
+using standin::DatabaseFile;
+using standin::FileFormat;
+
+int ErrorNumber(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const host::HostError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+class DatabaseFileTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  std::shared_ptr<DatabaseFile> file =
+      DatabaseFile::Create(dir / "db.accdb", FileFormat::Access2007);
+  std::shared_ptr<Database> db = file->Dao();
+
+  // Customers(ID autonumber key, Name text 20 required, Active Boolean, Born date, Credit currency)
+  void MakeCustomers() {
+    auto t = db->CreateTableDef("Customers");
+    auto id = t->CreateField("ID", dbLong);
+    id->SetAttributes(dbAutoIncrField);
+    t->Fields()->Append(id);
+    auto name = t->CreateField("Name", dbText, 20);
+    name->SetRequired(true);
+    t->Fields()->Append(name);
+    t->Fields()->Append(t->CreateField("Active", dbBoolean));
+    t->Fields()->Append(t->CreateField("Born", dbDate));
+    t->Fields()->Append(t->CreateField("Credit", dbCurrency));
+    auto pk = t->CreateIndex("PrimaryKey");
+    pk->SetPrimary(true);
+    pk->SetFieldList("+ID");
+    t->Indexes()->Append(pk);
+    db->TableDefs()->Append(t);
+  }
+  void MakeOrders() {
+    auto t = db->CreateTableDef("Orders");
+    t->Fields()->Append(t->CreateField("OrderID", dbLong));
+    t->Fields()->Append(t->CreateField("CustomerID", dbLong));
+    db->TableDefs()->Append(t);
+  }
+  void AddCustomer(const std::string& name) {
+    auto rs = db->OpenRecordset("Customers", dbOpenDynaset);
+    rs->AddNew();
+    rs->SetValue("Name", com::Variant(name));
+    rs->Update();
+    rs->Close();
+  }
+};
+
+TEST(DatabaseFileOpen, RemembersFormatAndRefusesOtherFiles) {
+  testsupport::TempDir dir;
+  DatabaseFile::Create(dir / "old.mdb", FileFormat::Access2002_2003)->Close();
+  auto reopened = DatabaseFile::Open(dir / "old.mdb", false);
+  EXPECT_EQ(reopened->format(), FileFormat::Access2002_2003);
+  EXPECT_EQ(reopened->Dao()->Version(), "4.0");
+
+  testsupport::WriteBytes(dir / "text.mdb", std::string(200, 'x'));
+  try {
+    DatabaseFile::Open(dir / "text.mdb", false);
+    FAIL() << "opened a file that is no database";
+  } catch (const host::HostError& e) {
+    EXPECT_EQ(e.Number(), 3343);
+    EXPECT_EQ(std::string(e.what()),
+              "Unrecognized database format '" + (dir / "text.mdb").string() + "'.");
+  }
+  EXPECT_EQ(testsupport::ReadBytes(dir / "text.mdb"), std::string(200, 'x'));  // left untouched
+  EXPECT_EQ(ErrorNumber([&] { DatabaseFile::Open(dir / "missing.mdb", false); }), 3024);
+  EXPECT_EQ(ErrorNumber([&] { DatabaseFile::Create(dir / "old.mdb", FileFormat::Access2000); }),
+            3012);
+}
+
+TEST(DatabaseFileOpen, ExclusiveKeepsOthersOut) {
+  testsupport::TempDir dir;
+  DatabaseFile::Create(dir / "x.mdb", FileFormat::Access2000)->Close();
+  auto first = DatabaseFile::Open(dir / "x.mdb", true);
+  EXPECT_EQ(ErrorNumber([&] { DatabaseFile::Open(dir / "x.mdb", false); }), 3045);
+  first->Close();
+  EXPECT_NO_THROW(DatabaseFile::Open(dir / "x.mdb", false));
+}
+
+TEST_F(DatabaseFileTest, FieldsKeepTypesSizesAndAttributes) {
+  MakeCustomers();
+  auto t = db->TableDefs()->Item("customers");
+  ASSERT_EQ(t->Fields()->Count(), 5);
+  EXPECT_EQ(t->Fields()->Item("ID")->Attributes() & dbAutoIncrField, dbAutoIncrField);
+  EXPECT_EQ(t->Fields()->Item("Name")->Size(), 20);
+  EXPECT_EQ(t->Fields()->Item("Born")->Type(), dbDate);
+  EXPECT_EQ(t->Fields()->Item("Credit")->Size(), 8);
+  EXPECT_TRUE(t->Indexes()->Item("PrimaryKey")->Primary());
+  EXPECT_EQ(t->Indexes()->Item("PrimaryKey")->FieldList(), "+ID");
+  // Type and size are fixed once the field is part of the table.
+  EXPECT_EQ(ErrorNumber([&] { t->Fields()->Item("Name")->SetSize(30); }), 3219);
+  EXPECT_EQ(ErrorNumber([&] {
+              t->Fields()->Item("Name")->Properties()->Item("Type")->SetValue(com::Variant(4));
+            }),
+            3219);
+  EXPECT_EQ(ErrorNumber([&] { db->TableDefs()->Append(db->CreateTableDef("Customers")); }), 3010);
+  EXPECT_EQ(ErrorNumber([&] { db->TableDefs()->Item("Nope"); }), 3265);
+}
+
+TEST_F(DatabaseFileTest, TextAssignedToFieldsConvertsAsDaoDoes) {
+  MakeCustomers();
+  struct Case {
+    const char* field;
+    const char* text;
+    const char* expected;  // the stored value read back as text; nullptr: the assignment raises
+  };
+  const Case cases[] = {
+      {"Active", "True", "True"},      {"Active", "False", "False"},
+      {"Active", "-1", "True"},        {"Active", "0", "False"},
+      {"Active", "maybe", nullptr},    {"Credit", "12.5", "12.5"},
+      {"Credit", "abc", nullptr},      {"Born", "2024-02-29", "2024-02-29"},
+      {"Born", "2023-02-30", nullptr}, {"Name", "123456789012345678901", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.text);
+    auto rs = db->OpenRecordset("Customers", dbOpenDynaset);
+    rs->AddNew();
+    rs->SetValue("Name", com::Variant("x"));
+    if (!c.expected) {
+      EXPECT_NE(ErrorNumber([&] { rs->SetValue(c.field, com::Variant(c.text)); }), 0);
+      rs->CancelUpdate();
+      continue;
+    }
+    rs->SetValue(c.field, com::Variant(c.text));
+    rs->Update();
+    rs->MoveLast();
+    const com::Variant value = rs->Value(c.field);
+    if (std::string(c.field) == "Born") {
+      const auto parts = value.toDate().ToParts();
+      char text[16];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
+      EXPECT_EQ(std::string(text), c.expected);
+    } else if (std::string(c.field) == "Credit") {
+      EXPECT_DOUBLE_EQ(value.toDouble(), 12.5);
+    } else {
+      EXPECT_EQ(value.toString(), c.expected);
+    }
+  }
+  EXPECT_EQ(file->DCount("*", "Customers"), 6);  // the refused ones left nothing behind
+}
+
+TEST_F(DatabaseFileTest, RequiredAndZeroLengthRulesHoldOnNewRecords) {
+  MakeCustomers();
+  auto rs = db->OpenRecordset("Customers", dbOpenDynaset);
+  rs->AddNew();
+  rs->SetValue("Active", com::Variant(true));
+  EXPECT_EQ(ErrorNumber([&] { rs->Update(); }), 3314);
+  rs->SetValue("Name", com::Variant(""));
+  EXPECT_EQ(ErrorNumber([&] { rs->Update(); }), 3315);
+  rs->SetValue("Name", com::Variant("Ann"));
+  rs->Update();
+  rs->Close();
+  // The same rules hold for SQL.
+  EXPECT_EQ(ErrorNumber([&] { db->Execute("INSERT INTO Customers (Active) VALUES (True)"); }),
+            3314);
+  EXPECT_EQ(file->DCount("*", "Customers"), 1);
+  // A default value fills new records.
+  auto active = db->TableDefs()->Item("Customers")->Fields()->Item("Active");
+  active->SetDefaultValue("True");
+  db->Execute("INSERT INTO Customers (Name) VALUES ('Bob')");
+  auto check = db->OpenRecordset("SELECT Active FROM Customers WHERE Name = 'Bob'", dbOpenSnapshot);
+  EXPECT_TRUE(check->Value("Active").toBool());
+}
+
+TEST_F(DatabaseFileTest, RelationsAreCheckedWhenAppendedAndEnforcedLater) {
+  MakeCustomers();
+  MakeOrders();
+  AddCustomer("Ann");                                                      // ID 1
+  db->Execute("INSERT INTO Orders (OrderID, CustomerID) VALUES (10, 2)");  // no customer 2
+
+  auto make = [&](int attributes) {
+    auto r = db->CreateRelation("CustomersOrders", "Customers", "Orders", attributes);
+    auto f = r->CreateField("ID");
+    f->SetForeignName("CustomerID");
+    r->Fields()->Append(f);
+    return r;
+  };
+  EXPECT_EQ(ErrorNumber([&] { db->Relations()->Append(make(0)); }), 3378);
+  EXPECT_EQ(db->Relations()->Count(), 0);
+  EXPECT_EQ(ErrorNumber([&] {
+              db->Relations()->Append(db->CreateRelation("Empty", "Customers", "Orders", 0));
+            }),
+            3366);
+
+  db->Execute("DELETE * FROM Orders WHERE CustomerID = 2");
+  db->Relations()->Append(make(dbRelationDeleteCascade));
+  auto relation = db->Relations()->Item("CustomersOrders");
+  EXPECT_EQ(relation->Attributes(), dbRelationDeleteCascade);
+  EXPECT_EQ(relation->Fields()->Item(0)->ForeignName(), "CustomerID");
+  // The relation's index on the foreign side is marked Foreign.
+  EXPECT_TRUE(db->TableDefs()->Item("Orders")->Indexes()->Item("CustomersOrders")->Foreign());
+
+  EXPECT_EQ(
+      ErrorNumber([&] { db->Execute("INSERT INTO Orders (OrderID, CustomerID) VALUES (11, 5)"); }),
+      3201);
+  db->Execute("INSERT INTO Orders (OrderID, CustomerID) VALUES (12, 1)");
+  auto orders = db->OpenRecordset("Orders", dbOpenTable);
+  orders->AddNew();
+  orders->SetValue("OrderID", com::Variant(13));
+  orders->SetValue("CustomerID", com::Variant(7));
+  EXPECT_EQ(ErrorNumber([&] { orders->Update(); }), 3201);
+  orders->Close();
+  db->Execute("DELETE FROM Customers WHERE ID = 1");
+  EXPECT_EQ(file->DCount("*", "Orders"), 0);  // cascaded
+  EXPECT_EQ(ErrorNumber([&] { db->TableDefs()->Delete("Orders"); }), 3303);
+}
+
+TEST_F(DatabaseFileTest, PropertiesAreCreatedAppendedAndKept) {
+  MakeCustomers();
+  auto t = db->TableDefs()->Item("Customers");
+  auto description = t->CreateProperty("Description", dbText, com::Variant("People who buy"));
+  t->Properties()->Append(description);
+  EXPECT_EQ(
+      ErrorNumber([&] {
+        t->Properties()->Append(t->CreateProperty("Description", dbText, com::Variant("again")));
+      }),
+      3367);
+  EXPECT_EQ(ErrorNumber([&] { t->Properties()->Item("DateCreated")->SetValue(com::Variant("x")); }),
+            3219);
+  EXPECT_EQ(ErrorNumber([&] { t->Properties()->Item("Missing"); }), 3265);
+  EXPECT_EQ(ErrorNumber([&] { t->CreateProperty("RowHeight", dbInteger, com::Variant("abc")); }),
+            3421);
+  EXPECT_EQ(ErrorNumber([&] {
+              auto p = t->CreateProperty("Size2", dbLong);
+              p->SetValue(com::Variant("not a number"));
+            }),
+            3421);
+  db->Properties()->Append(db->CreateProperty("AppTitle", dbText, com::Variant("Shop")));
+  file->Close();
+
+  auto again = DatabaseFile::Open(dir / "db.accdb", false)->Dao();
+  EXPECT_EQ(
+      again->TableDefs()->Item("Customers")->Properties()->Item("Description")->Value().toString(),
+      "People who buy");
+  EXPECT_EQ(again->Properties()->Item("AppTitle")->Value().toString(), "Shop");
+  // The table's document shows the same property.
+  auto doc = again->Containers()->Item("Tables")->Documents()->Item("Customers");
+  EXPECT_EQ(doc->Properties()->Item("Description")->Value().toString(), "People who buy");
+}
+
+TEST_F(DatabaseFileTest, DocumentDatesChangeWithTheirObjects) {
+  MakeCustomers();
+  auto doc = db->Containers()->Item("Tables")->Documents()->Item("Customers");
+  const auto created = doc->DateCreated();
+  const auto before = doc->LastUpdated();
+  db->TableDefs()
+      ->Item("Customers")
+      ->Fields()
+      ->Append(db->TableDefs()->Item("Customers")->CreateField("Note", dbMemo));
+  EXPECT_GT(doc->LastUpdated(), before);
+  EXPECT_EQ(doc->DateCreated(), created);
+
+  file->AddObject("frmMain", standin::msys::kForm);
+  auto forms = db->Containers()->Item("Forms")->Documents();
+  ASSERT_EQ(forms->Count(), 1);
+  auto form = forms->Item("frmMain");
+  const auto formBefore = form->LastUpdated();
+  form->Properties()->Append(form->CreateProperty("Description", dbText, com::Variant("Start")));
+  EXPECT_GT(form->LastUpdated(), formBefore);
+  EXPECT_EQ(file->GetProperty("Forms", "frmMain", "Description")->value.toString(), "Start");
+  file->RenameObject(standin::msys::kForm, "frmMain", "frmStart");
+  EXPECT_EQ(file->GetProperty("Forms", "frmStart", "Description")->value.toString(), "Start");
+  EXPECT_EQ(ErrorNumber([&] { file->AddObject("frmStart", standin::msys::kForm); }), 3012);
+  EXPECT_TRUE(db->Containers()->Item("Databases")->Documents()->Contains("SummaryInfo"));
+}
+
+TEST_F(DatabaseFileTest, SpecificationStatementsRunAsWritten) {
+  db->Execute(
+      "CREATE TABLE [MSysIMEXSpecs] ( [DateDelim] TEXT (2), [DateFourDigitYear] BIT, "
+      "[DateLeadingZeros] BIT, [DateOrder] SHORT, [DecimalPoint] TEXT (2), [FieldSeparator] TEXT "
+      "(2), [FileType] SHORT, [SpecID] AUTOINCREMENT, [SpecName] TEXT (64), [SpecType] BYTE, "
+      "[StartRow] LONG, [TextDelim] TEXT (2), [TimeDelim] TEXT (2));");
+  db->Execute(
+      "CREATE TABLE [MSysIMEXColumns] ( [Attributes] LONG, [DataType] SHORT, [FieldName] TEXT "
+      "(64), [IndexType] BYTE, [SkipColumn] BIT, [SpecID] LONG, [Start] SHORT, [Width] SHORT);");
+  auto runAsQuery = [&](const std::string& sql) {
+    auto q = db->CreateQueryDef("___TAVRO_Import_SPEC___", sql);
+    q->Execute();
+    db->QueryDefs()->Delete("___TAVRO_Import_SPEC___");
+  };
+  runAsQuery(
+      "INSERT INTO [MSysIMEXSpecs] "
+      "([DateDelim],[DateFourDigitYear],[DateLeadingZeros],[DateOrder],[DecimalPoint],["
+      "FieldSeparator],[FileType],[SpecName],[SpecType],[StartRow],[TextDelim],[TimeDelim]) "
+      "VALUES('.',True,False,1,',',';',1252,'Import-Spec',1,0,'\"',':');");
+  runAsQuery(
+      "INSERT INTO [MSysIMEXColumns] "
+      "([Attributes],[DataType],[FieldName],[IndexType],[SkipColumn],[SpecID],[Start],[Width]) "
+      "VALUES(0,10,'Name',0,False,DFirst('SpecID','MSysIMEXSpecs','SpecName=''Import-Spec'''),1,20)"
+      ";");
+  auto spec = db->OpenRecordset("SELECT * FROM MSysIMEXSpecs WHERE SpecID=1", dbOpenSnapshot);
+  ASSERT_FALSE(spec->Eof());
+  EXPECT_EQ(spec->Value("SpecName").toString(), "Import-Spec");
+  EXPECT_TRUE(spec->Value("DateFourDigitYear").toBool());
+  EXPECT_EQ(spec->Fields()->Item("DateFourDigitYear")->Type(), dbBoolean);
+  spec->Close();
+  EXPECT_EQ(file->DCount("*", "MSysIMEXColumns", "SpecID=1"), 1);
+  EXPECT_EQ(file->DCount("*", "MSysIMEXSpecs", "SpecName='Import-Spec'"), 1);
+  runAsQuery(
+      "DELETE * FROM [MSysIMEXColumns] WHERE SpecID=(SELECT SpecID FROM [MSysIMEXSpecs] WHERE "
+      "SpecName='Import-Spec');");
+  runAsQuery("DELETE * FROM [MSysIMEXSpecs] WHERE SpecName='Import-Spec';");
+  EXPECT_EQ(file->DCount("*", "MSysIMEXColumns"), 0);
+  EXPECT_EQ(file->DCount("*", "MSysIMEXSpecs"), 0);
+  EXPECT_FALSE(db->QueryDefs()->Contains("___TAVRO_Import_SPEC___"));
+}
+
+TEST_F(DatabaseFileTest, SystemObjectListingsAnswerTheHostQueries) {
+  MakeCustomers();
+  MakeOrders();
+  file->AddObject("~TMPCLP1", standin::msys::kForm);
+  file->AddObject("frmMain", standin::msys::kForm);
+  file->SetLvExtra("Orders", std::vector<std::uint8_t>{1, 2, 3});
+  sqlite3_exec(file->Handle(), "CREATE TABLE \"~standin_forms\" (x)", nullptr, nullptr, nullptr);
+
+  EXPECT_EQ(file->DCount("*", "MSysObjects",
+                         "(Type IN (1,4,6)) AND (Left$(Name,4)<>'MSys') AND (Left$(Name,1)<>'~')"),
+            2);
+  auto rs = db->OpenRecordset(
+      "SELECT Type,Name,DateCreate,DateUpdate,Flags FROM MSysObjects WHERE (Type IN (-32768)) AND "
+      "(Left$(Name,1)<>'~') AND (Left$(Name,4)<>'MSys') ORDER BY DateUpdate",
+      dbOpenSnapshot);
+  ASSERT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->Value("Name").toString(), "frmMain");
+  EXPECT_EQ(rs->Value("Type").toInt32(), -32768);
+  EXPECT_EQ(rs->Fields()->Item("DateCreate")->Type(), dbDate);
+  rs->MoveNext();
+  EXPECT_TRUE(rs->Eof());
+  EXPECT_EQ(ErrorNumber([&] { rs->AddNew(); }), 3027);  // snapshots are read-only
+
+  auto macros = db->OpenRecordset(
+      "SELECT [Name], DateCreate, DateUpdate FROM MSysObjects WHERE Not IsNull(LvExtra) and Type=1",
+      dbOpenSnapshot);
+  ASSERT_FALSE(macros->Eof());
+  EXPECT_EQ(macros->Value("Name").toString(), "Orders");
+  EXPECT_EQ(file->DCount("*", "MSysObjects", " Not IsNull(LvExtra) and Type=1"), 1);
+  // The stand-in's own tables never show among user tables.
+  for (int i = 0; i < db->TableDefs()->Count(); ++i) {
+    EXPECT_EQ(db->TableDefs()->Item(i)->Name().find("~standin_"), std::string::npos);
+  }
+}
+
+TEST_F(DatabaseFileTest, UnsupportedSqlNamesWhatIsMissing) {
+  MakeCustomers();
+  struct Case {
+    const char* sql;
+    const char* part;
+  };
+  const Case cases[] = {
+      {"TRANSFORM Count(ID) SELECT Name FROM Customers GROUP BY Name PIVOT Active", "TRANSFORM"},
+      {"SELECT Format(Born, 'yyyy') FROM Customers", "Format"},
+      {"SELECT * INTO Copy FROM Customers", "SELECT ... INTO"},
+      {"SELECT * FROM Customers IN 'other.mdb'", "IN '<database>'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      db->OpenRecordset(c.sql, dbOpenSnapshot);
+      ADD_FAILURE() << c.sql;
+    } catch (const host::HostError& e) {
+      EXPECT_EQ(e.Number(), 3000) << c.sql;
+      EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ErrorNumber([&] { db->OpenRecordset("SELECT * FROM Nowhere", dbOpenSnapshot); }), 3078);
+}
+
+TEST_F(DatabaseFileTest, LinkedTablesReadThroughToTheirSource) {
+  {
+    auto source = DatabaseFile::Create(dir / "backend.mdb", FileFormat::Access2000);
+    source->Dao()->Execute("CREATE TABLE Prices (Item TEXT (10), Price CURRENCY)");
+    source->Dao()->Execute("INSERT INTO Prices (Item, Price) VALUES ('Tea', 2.5)");
+  }
+  auto link = db->CreateTableDef("LinkedPrices", 0, "Prices",
+                                 ";DATABASE=" + (dir / "backend.mdb").string());
+  db->TableDefs()->Append(link);
+  auto t = db->TableDefs()->Item("LinkedPrices");
+  EXPECT_EQ(t->SourceTableName(), "Prices");
+  EXPECT_NE(t->Attributes() & dbAttachedTable, 0);
+  EXPECT_EQ(t->Fields()->Item("Price")->Type(), dbCurrency);
+  auto rs = t->OpenRecordset();
+  ASSERT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->Value("Item").toString(), "Tea");
+  EXPECT_DOUBLE_EQ(rs->Value("Price").toDouble(), 2.5);
+  EXPECT_EQ(ErrorNumber([&] { rs->AddNew(); }), 3027);
+  rs->Close();
+  EXPECT_EQ(file->DCount("*", "LinkedPrices"), 1);
+  auto msys =
+      db->OpenRecordset("SELECT Type FROM MSysObjects WHERE Name='LinkedPrices'", dbOpenSnapshot);
+  EXPECT_EQ(msys->Value("Type").toInt32(), 6);
+}
+
+TEST_F(DatabaseFileTest, DenyWriteKeepsOtherWritersOut) {
+  MakeOrders();
+  auto owner = db->OpenRecordset("Orders", dbOpenDynaset, dbDenyWrite);
+  owner->AddNew();
+  owner->SetValue("OrderID", com::Variant(1));
+  owner->Update();
+  auto other = db->OpenRecordset("Orders", dbOpenDynaset);
+  EXPECT_EQ(ErrorNumber([&] { other->AddNew(); }), 3211);
+  EXPECT_EQ(ErrorNumber([&] { db->Execute("DELETE FROM Orders"); }), 3211);
+  owner->Close();
+  EXPECT_NO_THROW(db->Execute("DELETE FROM Orders"));
+}
+
+TEST_F(DatabaseFileTest, AFailedChangeLeavesTheFileAsItWas) {
+  MakeCustomers();
+  AddCustomer("Ann");
+  AddCustomer("Ann");
+  // A unique index over duplicate data is refused and leaves no trace.
+  auto t = db->TableDefs()->Item("Customers");
+  auto unique = t->CreateIndex("UniqueName");
+  unique->SetUnique(true);
+  unique->SetFieldList("Name");
+  EXPECT_EQ(ErrorNumber([&] { t->Indexes()->Append(unique); }), 3022);
+  EXPECT_FALSE(t->Indexes()->Contains("UniqueName"));
+  {
+    DatabaseFile::Transaction tx(*file);
+    db->Execute("DELETE FROM Customers");
+    file->AddObject("rptGone", standin::msys::kReport);
+  }  // not committed
+  EXPECT_EQ(file->DCount("*", "Customers"), 2);
+  EXPECT_FALSE(file->FindObject(standin::msys::kReport, "rptGone"));
+}
+
+TEST_F(DatabaseFileTest, RecordSetsMoveAndCount) {
+  MakeCustomers();
+  for (const char* n : {"A", "B", "C"}) AddCustomer(n);
+  auto rs = db->OpenRecordset("SELECT Name FROM Customers ORDER BY Name DESC", dbOpenDynaset);
+  EXPECT_EQ(rs->RecordCount(), 1);
+  rs->MoveLast();
+  EXPECT_EQ(rs->RecordCount(), 3);
+  EXPECT_EQ(rs->Value("Name").toString(), "A");
+  rs->MovePrevious();
+  EXPECT_EQ(rs->Value("Name").toString(), "B");
+  rs->MoveFirst();
+  EXPECT_EQ(rs->Value("Name").toString(), "C");
+  auto table = db->OpenRecordset("Customers");
+  EXPECT_EQ(table->Type(), dbOpenTable);
+  EXPECT_EQ(table->RecordCount(), 3);
+  table->Edit();
+  table->SetValue("Name", com::Variant("Z"));
+  table->Update();
+  EXPECT_EQ(table->Value("Name").toString(), "Z");
+  EXPECT_EQ(file->DCount("*", "Customers", "Name='Z'"), 1);
+}
+
+}  // namespace
