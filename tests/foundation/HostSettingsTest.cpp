@@ -1,0 +1,248 @@
+// The foundation against a real stand-in database: the functions that ask the host, the
+// per-database settings file beside the database, the project folder relative to it, and the
+// build file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "FoundationFixture.h"
+#include "foundation/uAccessUtils.h"
+#include "foundation/uImportConfig.h"
+#include "foundation/uObjectKinds.h"
+#include "foundation/uSettingsManager.h"
+#include "standins/access/app/Application.h"
+
+using namespace tavro;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+namespace {
+
+class HostSettingsTest : public foundationtest::FoundationTest {
+ protected:
+  HostSettingsTest() {
+    std::filesystem::create_directories(DataFolder());
+    standin::ApplicationOptions options;
+    options.version = 11;
+    app = standin::StandinApplication::Create(options);
+    globals->Application = app;
+  }
+
+  std::filesystem::path DataFolder() const { return tmp / "Data"; }
+  std::filesystem::path Database() const { return DataFolder() / "Orders.mdb"; }
+  std::filesystem::path TavroFile() const { return DataFolder() / "Orders.tavro"; }
+
+  void OpenDatabase() {
+    if (!std::filesystem::exists(Database())) {
+      app->NewCurrentDatabase(Database().string());
+    } else {
+      app->OpenCurrentDatabase(Database().string());
+    }
+  }
+  TSettingsManager& MakeSettings() {
+    globals->SettingsManager = std::make_unique<TSettingsManager>(true);
+    return *globals->SettingsManager;
+  }
+  static std::string Lines(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    return text;
+  }
+
+  std::shared_ptr<standin::StandinApplication> app;
+};
+
+TEST_F(HostSettingsTest, HostFunctionsFollowTheOpenDatabase) {
+  EXPECT_FALSE(IsDatabaseOpen());
+  EXPECT_FALSE(IsJetProject());
+  EXPECT_EQ(CurrentDatabaseName(), "");
+  EXPECT_THROW(CurrentProjectSideFile(".tavro"), std::runtime_error);
+
+  OpenDatabase();
+  EXPECT_TRUE(IsDatabaseOpen());
+  EXPECT_TRUE(IsJetProject());
+  EXPECT_EQ(std::filesystem::path(CurrentDatabaseName()), Database());
+  EXPECT_EQ(CurrentProjectSideFile(".tavro"), TavroFile());
+  EXPECT_EQ(CurrentBuildFile(), DataFolder() / "Orders.build");
+
+  app->CloseCurrentDatabase();
+  EXPECT_FALSE(IsDatabaseOpen());
+  EXPECT_EQ(CurrentDatabaseName(), "");
+
+  // Without a host nothing is open either.
+  globals->Application.reset();
+  EXPECT_FALSE(IsDatabaseOpen());
+}
+
+TEST_F(HostSettingsTest, DatabaseSettingsFileIsTwelveAnsiLinesWithCrLf) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  settings.SetDataTables("Orders,\"Order Details\"");
+  settings.DatabaseValidObjects = 0x00FF;
+  settings.ExportMethod = "  BeforeExport ";
+  settings.ExportAsk = true;
+  settings.ImportMethod = "AfterImport";
+  settings.RunOnBuild = true;
+  settings.MDEName = "MakeMde";
+  settings.NamingPref = 1;
+  ASSERT_TRUE(settings.WriteDatabaseSettings("/work/Übersicht", "Shared;\"Common Code\""));
+  EXPECT_EQ(ReadBytes(TavroFile()),
+            "/work/\xDC"
+            "bersicht\r\nShared;\"Common Code\"\r\nOrders,\"Order Details\"\r\n"
+            "255\r\nBeforeExport\r\n-1\r\nAfterImport\r\n0\r\n0\r\n-1\r\nMakeMde\r\n1\r\n");
+
+  // A project folder that the ANSI code page cannot hold is refused; the old file stays.
+  const std::string before = ReadBytes(TavroFile());
+  EXPECT_FALSE(settings.WriteDatabaseSettings("/work/表", ""));
+  EXPECT_EQ(ReadBytes(TavroFile()), before);
+
+  // Loading reads it back.
+  settings.ProjectFolder.clear();
+  settings.NamingPref = 0;
+  ASSERT_TRUE(settings.LoadSettings());
+  EXPECT_EQ(settings.ProjectFolder, "/work/Übersicht");
+  EXPECT_EQ(settings.AdditionalFolders, (std::vector<std::string>{"Shared", "Common Code"}));
+  EXPECT_EQ(settings.DataTables, (std::vector<std::string>{"Orders", "Order Details"}));
+  EXPECT_EQ(settings.DatabaseValidObjects, 0x00FF);
+  EXPECT_EQ(settings.ExportMethod, "BeforeExport");
+  EXPECT_TRUE(settings.ExportAsk);
+  EXPECT_TRUE(settings.RunOnBuild);
+  EXPECT_FALSE(settings.ImportAsk);
+  EXPECT_EQ(settings.NamingPref, 1);
+
+  app->CloseCurrentDatabase();
+  EXPECT_FALSE(settings.WriteDatabaseSettings("/x", ""));  // no database: nothing written
+  EXPECT_EQ(ReadBytes(TavroFile()), before);
+}
+
+TEST_F(HostSettingsTest, ShortFilesAndLineTwelveOverrideForThatDatabaseOnly) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  settings.ValidObjects = 0x0123;
+  ASSERT_TRUE(settings.SaveSettings());
+
+  WriteBytes(TavroFile(), Lines({"/wc/orders", "Shared"}));
+  ASSERT_TRUE(settings.LoadSettings());
+  EXPECT_EQ(settings.ProjectFolder, "/wc/orders");
+  EXPECT_EQ(settings.GetDataTables(), "*");
+  EXPECT_TRUE(settings.IsDataTable("Anything"));
+  EXPECT_EQ(settings.DatabaseValidObjects, 0x0123);
+  EXPECT_EQ(settings.NamingPref, 0);
+
+  WriteBytes(TavroFile(),
+             Lines({"/wc/orders", "", "", "65535", "", "0", "", "0", "0", "0", "", "2"}));
+  ASSERT_TRUE(settings.LoadSettings());
+  EXPECT_EQ(settings.NamingPref, 2);
+  EXPECT_EQ(ObjectFileName('F', "Form1"), "Forms/Form1.def");
+  EXPECT_TRUE(settings.IsKindEnabled(TSettingsManager::KindBit(16)));
+
+  // Another database without its own line 12 gets the global style again.
+  app->CloseCurrentDatabase();
+  ASSERT_TRUE(settings.LoadSettings());
+  EXPECT_EQ(settings.NamingPref, 0);
+}
+
+TEST_F(HostSettingsTest, NonNumericLinesGiveFalseWithEarlierLinesKept) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  WriteBytes(TavroFile(),
+             Lines({"/wc/a", "X", "T1", "all", "Before", "0", "", "0", "0", "0", "", "1"}));
+  EXPECT_FALSE(settings.LoadSettings());
+  EXPECT_FALSE(settings.SettingsLoaded);
+  EXPECT_EQ(settings.ProjectFolder, "/wc/a");
+  EXPECT_EQ(settings.GetDataTables(), "T1");
+  EXPECT_EQ(settings.ExportMethod, "");  // after the bad line: not read
+  EXPECT_EQ(settings.NamingPref, 0);
+
+  WriteBytes(TavroFile(), Lines({"/wc/b", "", "", "7", "", "0", "", "0", "0", "0", "", "two"}));
+  EXPECT_FALSE(settings.LoadSettings());
+  EXPECT_EQ(settings.ProjectFolder, "/wc/b");
+  EXPECT_EQ(settings.DatabaseValidObjects, 7);
+  EXPECT_EQ(settings.NamingPref, 0);
+}
+
+TEST_F(HostSettingsTest, DatabaseWithoutSettingsFileDoesNotInheritTheLastOne) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  WriteBytes(TavroFile(), Lines({"/wc/orders", "Shared", "*", "255"}));
+  ASSERT_TRUE(settings.LoadSettings());
+  ASSERT_EQ(settings.ProjectFolder, "/wc/orders");
+
+  app->CloseCurrentDatabase();
+  app->NewCurrentDatabase((DataFolder() / "Other.mdb").string());
+  ASSERT_TRUE(settings.LoadSettings());
+  EXPECT_EQ(settings.ProjectFolder, "");
+  EXPECT_TRUE(settings.AdditionalFolders.empty());
+  EXPECT_EQ(settings.DatabaseValidObjects, 0);
+  EXPECT_FALSE(settings.IsKindEnabled(TSettingsManager::KindBit(okForm)));
+  EXPECT_EQ(settings.GetProjectFolder(), "");
+}
+
+TEST_F(HostSettingsTest, ValidObjectsWorkOnTheDatabaseMaskWhileOpen) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  settings.DatabaseValidObjects = 0;
+  EXPECT_FALSE(settings.IsKindEnabled(TSettingsManager::KindBit(okTable)));
+  settings.EnableKind(TSettingsManager::KindBit(okTable));
+  EXPECT_EQ(settings.DatabaseValidObjects, 1);
+  EXPECT_EQ(settings.ValidObjects, 0xFFFF);
+  EXPECT_TRUE(settings.SetValidObjects(0x0006));
+  EXPECT_EQ(settings.DatabaseValidObjects, 0x0006);
+
+  // Saved: the global mask to the configuration, the database mask beside the database.
+  ASSERT_TRUE(settings.SaveSettings());
+  const std::string config = ReadBytes(ConfigPath());
+  EXPECT_NE(config.find("<ValidObjects value=\"65535\""), std::string::npos);
+  const std::string lines = ReadBytes(TavroFile());
+  EXPECT_NE(lines.find("\r\n6\r\n"), std::string::npos) << lines;
+}
+
+TEST_F(HostSettingsTest, ProjectFolderRelativeToTheDatabase) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  settings.UseProjectPath = true;
+  settings.ProjectFolder = "Source/";
+  EXPECT_EQ(settings.GetProjectFolder(), (DataFolder() / "Source/").string());  // missing: as is
+  settings.ProjectFolder = "Source";
+  EXPECT_EQ(settings.GetProjectFolder(), (DataFolder() / "Source").string());  // no "/" added
+  std::filesystem::create_directories(DataFolder() / "Source");
+  EXPECT_EQ(settings.GetProjectFolder(), (DataFolder() / "Source").string() + "/");
+  settings.ProjectFolder = "Source/../Source/";
+  EXPECT_EQ(settings.GetProjectFolder(), (DataFolder() / "Source").string() + "/");
+  settings.ProjectFolder = "";
+  EXPECT_EQ(settings.GetProjectFolder(), DataFolder().string() + "/");
+
+  settings.UseProjectPath = false;
+  EXPECT_EQ(settings.GetProjectFolder(), "");
+  settings.ProjectFolder = (DataFolder() / "Source").string();
+  EXPECT_EQ(settings.GetProjectFolder(), (DataFolder() / "Source").string() + "/");
+}
+
+TEST_F(HostSettingsTest, NewConfigurationDoesNotWipeTheOpenDatabasesFile) {
+  OpenDatabase();
+  const std::string lines = Lines({"/wc/orders", "", "*", "255"});
+  WriteBytes(TavroFile(), lines);
+  ASSERT_FALSE(std::filesystem::exists(ConfigPath()));
+  TSettingsManager& settings = MakeSettings();  // writes the default configuration
+  EXPECT_TRUE(std::filesystem::exists(ConfigPath()));
+  EXPECT_EQ(ReadBytes(TavroFile()), lines);
+  EXPECT_EQ(settings.ProjectFolder, "/wc/orders");
+}
+
+TEST_F(HostSettingsTest, BuildFileBesideTheOpenDatabase) {
+  EXPECT_FALSE(BuildFileExists());
+  OpenDatabase();
+  EXPECT_FALSE(BuildFileExists());
+  TImportConfig config;
+  EXPECT_EQ(config.BuildFile, DataFolder() / "Orders.build");
+  EXPECT_TRUE(config.IsMissing());
+  config.AddObject(okTable, "Customers");
+  ASSERT_TRUE(config.SaveBuildFile());
+  EXPECT_TRUE(BuildFileExists());
+  TImportConfig loaded;
+  ASSERT_TRUE(loaded.LoadBuildFile());
+  EXPECT_TRUE(loaded.ContainsObject(okTable, "Customers"));
+}
+
+}  // namespace
