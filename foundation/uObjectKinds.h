@@ -101,7 +101,8 @@ bool MatchesFilePattern(std::string_view fileName, std::string_view pattern);
 // ".dat".
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 
-// The direct subfolders of a folder (names only, sorted) except the sixteen kind folder words;
+// The direct subfolders of a folder (names only, sorted without regard to case) except the
+// sixteen kind folder words (compared without regard to case);
 // empty when the folder does not exist.
 std::vector<std::string> OtherSubfolders(const std::filesystem::path& folder);
 
