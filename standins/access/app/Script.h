@@ -1,0 +1,44 @@
+#pragma once
+// The headless command language of the stand-in: one command per line, words separated by
+// blanks, "double quotes" around words with blanks, '#' starts a comment line. Commands that
+// take a statement (execute, create-query) take the rest of the line as it stands. A design
+// object's text can follow its command as a here-document (`add module Utils <<END` ... `END`).
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "standins/access/app/Application.h"
+
+namespace standin {
+
+class ScriptRunner {
+ public:
+  ScriptRunner(std::shared_ptr<StandinApplication> app, std::ostream& out, std::ostream& err);
+
+  // Runs commands until the input ends or `quit`; stops at the first failing command unless it
+  // is prefixed with `try`. The result is the program's exit code: 0 when every command that
+  // had to succeed succeeded, 1 otherwise.
+  int Run(std::istream& in, const std::string& sourceName = "<stdin>");
+
+  // The help text of the commands.
+  static std::string Help();
+
+ private:
+  void Execute(const std::string& line, std::istream& in, int& lineNumber);
+
+  std::shared_ptr<StandinApplication> app_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+// Words of a command line: blanks separate, "..." groups (with \" for a quote).
+std::vector<std::string> SplitCommandLine(const std::string& line);
+
+// The host object type of a kind word ("form", "query", "datamacro", ... or a number);
+// raises std::invalid_argument for an unknown word.
+int ObjectTypeOfWord(const std::string& word);
+std::string WordOfObjectType(int type);
+
+}  // namespace standin
