@@ -146,7 +146,7 @@ class CurrentProject {
   virtual std::string FullName() const = 0;       // folder, separator, file name
   virtual bool IsConnected() const = 0;
   virtual std::string BaseConnectionString() const = 0;  // empty for a file database
-  // The connection of the project: the database itself, or the server of a server project.
+  // The connection to the server of a server project; nullptr for a file database.
   virtual std::shared_ptr<ado::Connection> Connection() = 0;
   virtual std::shared_ptr<AccessObjectProperties> Properties() = 0;
   virtual std::shared_ptr<AllObjects> AllForms() = 0;

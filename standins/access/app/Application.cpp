@@ -12,6 +12,7 @@
 #include "standins/access/app/HostOptions.h"
 #include "standins/access/app/Store.h"
 #include "standins/access/app/VbaCode.h"
+#include "standins/access/data/ServerDatabase.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +141,9 @@ StandinApplication::StandinApplication(ApplicationOptions options)
                                 " is not supported (9, 10, 11, 12 or 14)");
   }
   state_->options = std::move(options);
+  if (!state_->options.servers) {
+    state_->options.servers = std::make_shared<ServerConnectionFactory>();
+  }
 }
 
 std::shared_ptr<StandinApplication> StandinApplication::Create(ApplicationOptions options) {

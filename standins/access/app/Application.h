@@ -27,7 +27,7 @@ struct ApplicationOptions {
   int version = 11;
   // The host's command line as the add-in reads it (without the program).
   std::vector<std::string> commandLine;
-  // Connects server projects; without one, server projects stay disconnected.
+  // Connects server projects; without one, the stand-in SQL Server (TAVRO_SQLSERVER_DIR).
   std::shared_ptr<host::ado::ConnectionFactory> servers;
 };
 
