@@ -639,10 +639,17 @@ void DatabaseFile::DeleteProperty(const std::string& ownerKind, const std::strin
   tx.Commit();
 }
 
+namespace {
+// A name for the SQL text, in brackets unless it has them already.
+std::string Bracketed(const std::string& name) {
+  return !name.empty() && name.front() == '[' ? name : "[" + name + "]";
+}
+}  // namespace
+
 int DatabaseFile::DCount(const std::string& expression, const std::string& domain,
                          const std::string& criteria) {
   std::string sql = "SELECT COUNT(" +
-                    (expression == "*" ? std::string("*") : "[" + expression + "]") + ") FROM [" +
+                    (expression == "*" ? std::string("*") : Bracketed(expression)) + ") FROM [" +
                     domain + "]";
   if (!criteria.empty()) sql += " WHERE " + criteria;
   auto st = state_->PrepareSelect(sql);
