@@ -159,10 +159,8 @@ void TTortoiseSVN::RunTortoiseCommand(int command) {
 int TTortoiseSVN::Execute(const std::string& parameters, bool wait) {
   if (!IsAvailable()) {
     throw std::runtime_error(
-        "TortoiseSVN was not found (neither HKEY_LOCAL_MACHINE\\SOFTWARE\\"
-        "TortoiseSVN\\ProcPath nor the setting TortoiseProc names it), so "
-        "'" +
-        parameters + "' cannot be run");
+        "TortoiseSVN was not found (neither the registry value " + std::string(kRegistryValue) +
+        " nor the setting TortoiseProc names it), so '" + parameters + "' cannot be run");
   }
   const platform::ProcessStart start{ProcPath, platform::SplitCommandLine(parameters), {}};
   if (!wait) {

@@ -1,10 +1,12 @@
 // The runner driving the TortoiseSVN stand-in (headless) on real file:// repositories:
 // checkout, add and commit, the single-file commands that wait, the quiet repository creation.
 #include <gtest/gtest.h>
+#include <QTimer>
 
 #include <chrono>
 
 #include "VcsFixture.h"
+#include "platform/window/WindowTitles.h"
 #include "support/TempDir.h"
 #include "vcs/uSvnWizard.h"
 
@@ -86,8 +88,11 @@ TEST_F(TortoiseRunner, SingleFileCommandsAreDoneWhenTheCallReturns) {
   Svn({"commit", "-m", "second", other.string()});
 
   runner_->SinglePath = (wc / "a.txt").string();
+  bool eventsFlowed = false;
+  QTimer::singleShot(0, [&] { eventsFlowed = true; });
   runner_->RunTortoiseCommand(tcUpdateFile);
   EXPECT_EQ(testsupport::ReadBytes(wc / "a.txt"), "changed elsewhere\n");
+  EXPECT_TRUE(eventsFlowed) << "the host's events are processed while the runner waits";
 
   Answer("NEWNAME", "c.txt");
   runner_->SinglePath = (wc / "b.txt").string();
@@ -138,6 +143,19 @@ TEST_F(TortoiseRunner, QuietRepositoryCreationClosesTheConfirmation) {
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(30))
       << "TortoiseProc ended because its confirmation was closed";
   EXPECT_EQ(vcstest::RunProgram("svnlook", {"youngest", folder.string()}).out, "0\n");
+}
+
+TEST_F(TortoiseRunner, RepositoryCreationDoesNotWaitForTheUser) {
+  Answer("CONFIRMTIMEOUT", "60000");
+  const fs::path folder = Temp() / "repo2";
+  const auto started = Clock::now();
+  runner_->CreateRepository(folder.string() + "/");
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+  // TortoiseProc is still showing its confirmation; closing it ends the run.
+  EXPECT_EQ(FinishedTortoiseRuns(), 0);
+  EXPECT_TRUE(platform::CloseWindowByTitle("TortoiseSVN", std::chrono::seconds(10)));
+  WaitForTortoiseRuns(1);
+  EXPECT_TRUE(fs::is_directory(folder / "db"));
 }
 
 TEST_F(TortoiseRunner, QuietRepositoryCreationGivesUpWhenNoConfirmationComes) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <functional>
 
 #include "VcsFixture.h"
 #include "foundation/uSettingsManager.h"
@@ -58,6 +59,14 @@ TEST(SvnDate, UtcTimeStampsBecomeLocalTime) {
   const com::DateTime expected = com::DateTime::FromUnixTime(::timegm(&utc));
   EXPECT_EQ(SvnDateToLocal("2024-05-01T22:11:12.345678Z"), expected);
   EXPECT_EQ(SvnDateToLocal("2024-05-01T22:11:12Z"), expected);
+  {
+    SCOPED_TRACE("two hours east of UTC");
+    vcstest::ScopedEnv zone("TZ", std::string("XYZ-2"));
+    ::tzset();
+    EXPECT_EQ(SvnDateToLocal("2024-05-01T22:11:12.345678Z"),
+              com::DateTime::FromParts(2024, 5, 2, 0, 11, 12));
+  }
+  ::tzset();
   for (const char* bad : {"", "2024-05-01", "2024-05-01T22:11:12", "2024-05-01T22:11:12+02:00",
                           "2024-13-01T22:11:12Z", "2024-05-01T22:11:12.5Zx", "yesterday"}) {
     EXPECT_FALSE(SvnDateToLocal(bad).has_value()) << bad;
