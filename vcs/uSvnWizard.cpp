@@ -27,7 +27,7 @@ constexpr std::chrono::milliseconds kConfirmationTimeout{10'000};
 
 enum class Target { None, Folder, File };
 
-struct CommandSpec {
+struct CommandShape {
   int number;
   std::string_view parameters;
   std::string_view suffix;
@@ -37,7 +37,7 @@ struct CommandSpec {
 
 constexpr std::string_view kClose2 = " /notempfile /closeonend:2";
 
-constexpr std::array<CommandSpec, 18> kCommands{{
+constexpr std::array<CommandShape, 18> kCommands{{
     {tcLog, "/command:log /notempfile /path:", "", Target::Folder, false},
     {tcCheckForModifications, "/command:repostatus /notempfile /path:", "", Target::Folder, false},
     {tcAdd, "/command:add /notempfile /path:", "", Target::Folder, false},
@@ -89,15 +89,15 @@ std::string QuoteTortoisePath(std::string_view path) {
 
 std::optional<TTortoiseCall> TortoiseCommandLine(int command, std::string_view path,
                                                  std::string_view singlePath) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.number != command) continue;
+  for (const CommandShape& shape : kCommands) {
+    if (shape.number != command) continue;
     TTortoiseCall call;
-    call.Wait = spec.wait;
-    call.Parameters = spec.parameters;
-    if (spec.target != Target::None) {
-      call.Parameters += QuoteTortoisePath(spec.target == Target::File ? singlePath : path);
+    call.Wait = shape.wait;
+    call.Parameters = shape.parameters;
+    if (shape.target != Target::None) {
+      call.Parameters += QuoteTortoisePath(shape.target == Target::File ? singlePath : path);
     }
-    call.Parameters += spec.suffix;
+    call.Parameters += shape.suffix;
     return call;
   }
   return std::nullopt;
