@@ -1,5 +1,6 @@
 #include "engine/uTableData.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -66,6 +67,16 @@ std::string EscapeLineBreaks(std::string_view text) {
 std::string UnescapeLineBreaks(std::string_view text) {
   if (text.find("/#01") == std::string_view::npos) return std::string(text);
   return ReplaceAll(ReplaceAll(text, kCrEscape, "\r"), kLfEscape, "\n");
+}
+
+std::string ValueText(const com::Variant& value) {
+  if (value.isNull() || value.isEmpty()) return {};
+  if (value.type() != com::VarType::Date) return value.toString();
+  const com::DateTime::Parts p = value.toDate().ToParts();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                p.minute, p.second);
+  return text;
 }
 
 bool IsUnsupportedDataType(int type) {
@@ -244,7 +255,7 @@ int WriteRows(TXmlStreamWriter& out, dao::TableDef& table, int limit) {
           if (column.type == dao::dbText || column.type == dao::dbMemo) {
             out.Attribute("value", EscapeLineBreaks(value.toString()));
           } else {
-            out.Attribute("value", value.toString());
+            out.Attribute("value", ValueText(value));
           }
         }
       }
@@ -597,9 +608,9 @@ std::string TDataFileReader::SourceName() const {
 
 // ---- Adding records ------------------------------------------------------------------------
 
-TReadRowsResult ReadRows(dao::TableDef& table, TRowSource& rows) {
+TReadRowsResult ReadRows(dao::TableDef& table, TRowSource& rows, std::string_view name) {
   TReadRowsResult result;
-  const std::string tableName = table.Name();
+  const std::string tableName(name);
   const auto records = table.OpenRecordset(dao::dbOpenDynaset, dao::dbDenyWrite);
   struct CloseOnExit {
     dao::Recordset& records;

@@ -26,6 +26,9 @@
 #include <string_view>
 #include <vector>
 
+namespace com {
+class Variant;
+}
 namespace host::dao {
 class Recordset;
 class TableDef;
@@ -37,6 +40,11 @@ namespace tavro {
 std::string EscapeLineBreaks(std::string_view text);
 // "/#013/" to CR, then "/#010/" to LF, every occurrence.
 std::string UnescapeLineBreaks(std::string_view text);
+
+// The locale-free text of a value: empty for null; dates "yyyy-mm-dd hh:nn:ss" (always with
+// the time, so a time alone reads back as one of day 0, 1899-12-30); everything else as the
+// automation value converts it to text.
+std::string ValueText(const com::Variant& value);
 
 // Data types whose values are never written: binary (9), long binary (11), variable binary
 // (17) and attachment (101).
@@ -136,6 +144,7 @@ struct TReadRowsResult {
 // then a count). Throws std::runtime_error naming the record (and field) for a field the table
 // does not have or a record the database does not save; records saved before stay, so callers
 // import into a table they can drop.
-TReadRowsResult ReadRows(host::dao::TableDef& table, TRowSource& rows);
+// `tableName` names the table in messages (the table may be built under another name).
+TReadRowsResult ReadRows(host::dao::TableDef& table, TRowSource& rows, std::string_view tableName);
 
 }  // namespace tavro

@@ -44,12 +44,6 @@ std::shared_ptr<dao::Database> CurrentDatabase() {
   return db;
 }
 
-// The text form of a value in a definition file: empty for null.
-std::string ValueText(const com::Variant& value) {
-  if (value.isNull() || value.isEmpty()) return {};
-  return value.toString();
-}
-
 // Whether `name` can stand as an element name: an XML name without a namespace colon.
 bool IsElementName(std::string_view name) {
   if (name.empty()) return false;
@@ -481,19 +475,20 @@ void BuildLocalTable(dao::Database& db, const std::string& buildName, const TTab
 }
 
 void AddRecords(dao::TableDef& table, const fs::path& file, const TTableFile& spec) {
+  const std::string& name = spec.name;
   if (const auto dataFile = RecordsDataFile(file, spec)) {
     if (!fs::exists(*dataFile)) {
       Log(GetTextFmt(139, dataFile->string()));
       return;
     }
     TDataFileReader reader(*dataFile);
-    ReadRows(table, reader);
+    ReadRows(table, reader, name);
     return;
   }
   const pugi::xml_node rows = spec.document.document_element().child("Rows");
   if (!rows || !rows.first_child()) return;
   TRowsElementSource source(rows, file.string());
-  ReadRows(table, source);
+  ReadRows(table, source, name);
 }
 
 void SetTableProperties(dao::TableDef& table, pugi::xml_node properties) {
