@@ -522,7 +522,7 @@ fs::path DescriptionFile(const fs::path& objectFile) {
 com::DateTime GetObjectDate(int kind, const std::string& name, int which) {
   try {
     if (kind >= okTable && kind <= okFunction) {
-      auto item = AllObjectsOf(kind)->Find(name);
+      auto item = AllObjectsOf(kind)->Find(IsServerKind(kind) ? WithoutSchema(name) : name);
       if (item) return which == 0 ? item->DateCreated() : item->DateModified();
     } else if (kind == okRelation) {
       auto document = FindDocument(kind, name);
@@ -671,16 +671,16 @@ bool ExportServerObject(const std::string& name, const fs::path& file,
                         std::string_view typeFilter) {
   try {
     const std::string bareName = platform::BeforeSemicolon(WithoutSchema(name));
-    const std::vector<std::string> lines = ServerObjectText(bareName, typeFilter);
-    if (lines.empty()) {
+    const std::vector<std::string> rows = ServerObjectText(bareName, typeFilter);
+    if (rows.empty()) {
       Log(GetTextFmt(663, name, std::string("the server has no text for this object")));
       return false;
     }
+    // The rows are consecutive pieces of one text (long texts are split every 4000
+    // characters): they are joined as they are, without line breaks between them.
     std::string text;
-    for (const std::string& line : lines) {
-      text += line;
-      text += "\r\n";
-    }
+    for (const std::string& row : rows) text += row;
+    text += "\r\n";
     WriteTextKeepingCharacters(file, text, platform::TextEncoding::Utf8Bom);
     return true;
   } catch (const std::exception& error) {
@@ -742,14 +742,19 @@ bool ImportServerObject(const fs::path& file, int kind) {
         throw std::runtime_error("the existing object could not be dropped");
       }
     }
+    // Restores the old object when the new text failed or made no object of this name.
+    const auto restoreOld = [&] {
+      if (!oldText.empty() && !ServerObjectExists(kind, bareName)) ExecuteServerSql(oldText);
+    };
     try {
       ExecuteServerSql(statement);
     } catch (...) {
-      if (!oldText.empty()) ExecuteServerSql(oldText);
+      restoreOld();
       throw;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!ServerObjectExists(kind, bareName)) {
+      restoreOld();
       throw std::runtime_error("the text did not create the object '" + bareName + "'");
     }
     Log(GetTextFmt(665, file.string()));

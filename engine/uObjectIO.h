@@ -111,8 +111,9 @@ bool QueryHasBinaryElements(const std::filesystem::path& file);
 // for other kinds.
 std::string_view ServerTypeFilter(int kind);
 // Writes the text of the server object `name` (a schema prefix is dropped) from the catalogue
-// to `file`: the rows of syscomments in order, each line ended by CR LF, ANSI code page. True
-// when the object has text; nothing is written when it has none.
+// to `file`: the rows of syscomments joined in order (they are consecutive pieces of one
+// text), followed by CR LF, in the ANSI code page. True when the object has text; nothing is
+// written when it has none.
 bool ExportServerObject(const std::string& name, const std::filesystem::path& file,
                         std::string_view typeFilter);
 // Runs the text of `file` on the server: an existing object of the same name is dropped first

@@ -54,6 +54,15 @@ class ObjectIOEnvironment {
     app_->NewCurrentDatabase((temp_.path() / ("db" + ext)).string());
   }
 
+  // A new server project on the stand-in SQL Server (a catalog below the temporary folder).
+  void NewServerProject() {
+    setenv("TAVRO_SQLSERVER_DIR", (temp_.path() / "server").c_str(), 1);
+    fs::create_directories(temp_.path() / "server");
+    app_->NewAccessProject((temp_.path() / "shop.adp").string(),
+                           "Provider=SQLOLEDB.1;Integrated Security=SSPI;Data "
+                           "Source=(local)\\SQLEXPRESS;Initial Catalog=Shop");
+  }
+
   standin::StandinApplication& App() { return *app_; }
   tavro::TSettingsManager& Settings() { return *(*globals_)->SettingsManager; }
   fs::path Project() const { return temp_.path() / "project"; }
