@@ -5,7 +5,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
-#include <unordered_map>
 
 #include "addin/host/Dao.h"
 #include "engine/uTableFormat.h"
@@ -303,7 +302,8 @@ class TDataFileReader::Parser {
   Parser(fs::path file, std::string text) : file_(std::move(file)), text_(std::move(text)) {
     if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
     SkipMisc();
-    Tag root = ReadStartTag();
+    Tag root;
+    ReadStartTag(root);
     if (root.name != "TableData") {
       Fail("the root element is '" + root.name + "', not 'TableData'");
     }
@@ -317,7 +317,8 @@ class TDataFileReader::Parser {
       FinishDocument();
       return;
     }
-    Tag rows = ReadStartTag();
+    Tag rows;
+    ReadStartTag(rows);
     if (rows.name != "Rows") Fail("'TableData' holds '" + rows.name + "' instead of 'Rows'");
     if (rows.empty) {
       CloseTableData();
@@ -327,7 +328,13 @@ class TDataFileReader::Parser {
   }
 
   bool Next(std::vector<TFieldValue>& row) {
-    row.clear();
+    // The entries of the previous record are reused, so their text buffers are too.
+    std::size_t used = 0;
+    struct Trim {
+      std::vector<TFieldValue>& row;
+      std::size_t& used;
+      ~Trim() { row.resize(used); }
+    } trim{row, used};
     if (!inRows_) return false;
     SkipMisc();
     if (AtEndTag()) {
@@ -337,26 +344,36 @@ class TDataFileReader::Parser {
       return false;
     }
     ++record_;
-    Tag record = ReadStartTag();
-    if (record.empty) return true;
+    ReadStartTag(record_tag_);
+    if (record_tag_.empty) return true;
     while (true) {
       SkipMisc();
       if (AtEndTag()) {
-        ReadEndTag(record.name);
+        ReadEndTag(record_tag_.name);
         return true;
       }
-      Tag field = ReadStartTag();
-      if (!field.empty) {
+      ReadStartTag(field_tag_);
+      if (!field_tag_.empty) {
         SkipMisc();
-        ReadEndTag(field.name);
+        ReadEndTag(field_tag_.name);
       }
-      if (!field.hasName) {
-        Fail("record " + std::to_string(record_) + ": the element '" + field.name +
+      if (!field_tag_.hasName) {
+        Fail("record " + std::to_string(record_) + ": the element '" + field_tag_.name +
              "' has no 'name' attribute");
       }
-      TFieldValue& value = row.emplace_back();
-      value.Name = std::move(field.nameValue);
-      if (field.hasValue && !field.value.empty()) value.Value = UnescapeLineBreaks(field.value);
+      if (used == row.size()) row.emplace_back();
+      TFieldValue& value = row[used++];
+      value.Name.assign(field_tag_.nameValue);
+      if (field_tag_.hasValue && !field_tag_.value.empty()) {
+        if (field_tag_.value.find("/#01") == std::string::npos) {
+          if (!value.Value) value.Value.emplace();
+          value.Value->assign(field_tag_.value);
+        } else {
+          value.Value = UnescapeLineBreaks(field_tag_.value);
+        }
+      } else {
+        value.Value.reset();
+      }
     }
   }
 
@@ -421,19 +438,19 @@ class TDataFileReader::Parser {
     }
   }
 
-  std::string ReadName() {
+  std::string_view ReadName() {
     const std::size_t start = pos_;
     if (AtEnd() || !IsNameStartChar(static_cast<unsigned char>(Peek()))) Fail("a name is expected");
     while (!AtEnd() && IsNameChar(static_cast<unsigned char>(Peek()))) ++pos_;
-    return text_.substr(start, pos_ - start);
+    return std::string_view(text_).substr(start, pos_ - start);
   }
 
-  Tag ReadStartTag() {
+  void ReadStartTag(Tag& tag) {
     if (AtEnd()) Fail("the document ends too early");
     if (Peek() != '<') Fail("an element is expected");
     ++pos_;
-    Tag tag;
-    tag.name = ReadName();
+    tag.name.assign(ReadName());
+    tag.empty = tag.hasName = tag.hasValue = false;
     while (true) {
       const bool spaced = !AtEnd() && IsSpace(Peek());
       SkipSpace();
@@ -441,42 +458,44 @@ class TDataFileReader::Parser {
       if (LookingAt("/>")) {
         pos_ += 2;
         tag.empty = true;
-        return tag;
+        return;
       }
       if (Peek() == '>') {
         ++pos_;
-        return tag;
+        return;
       }
       if (!spaced) Fail("a blank is expected before an attribute of '" + tag.name + "'");
-      const std::string attribute = ReadName();
+      const std::string_view attribute = ReadName();
       SkipSpace();
-      if (Peek() != '=') Fail("'=' is expected after the attribute '" + attribute + "'");
+      if (Peek() != '=')
+        Fail("'=' is expected after the attribute '" + std::string(attribute) + "'");
       ++pos_;
       SkipSpace();
-      std::string value = ReadAttributeValue();
       if (attribute == "name") {
         if (tag.hasName) Fail("the attribute 'name' is given twice");
         tag.hasName = true;
-        tag.nameValue = std::move(value);
+        ReadAttributeValue(tag.nameValue);
       } else if (attribute == "value") {
         if (tag.hasValue) Fail("the attribute 'value' is given twice");
         tag.hasValue = true;
-        tag.value = std::move(value);
+        ReadAttributeValue(tag.value);
+      } else {
+        ReadAttributeValue(other_);
       }
     }
   }
 
-  std::string ReadAttributeValue() {
+  void ReadAttributeValue(std::string& value) {
     const char quote = Peek();
     if (quote != '"' && quote != '\'') Fail("an attribute value in quotes is expected");
     ++pos_;
-    std::string value;
+    value.clear();
     while (true) {
       if (AtEnd()) Fail("an attribute value is not closed");
       const char c = text_[pos_];
       if (c == quote) {
         ++pos_;
-        return value;
+        return;
       }
       if (c == '<') Fail("'<' is not allowed in an attribute value");
       if (c == '&') {
@@ -487,10 +506,18 @@ class TDataFileReader::Parser {
       if (c == '\r' || c == '\n' || c == '\t') {
         if (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
         value += ' ';
-      } else {
-        value += c;
+        ++pos_;
+        continue;
       }
-      ++pos_;
+      // Plain characters up to the next special one go in one piece.
+      std::size_t end = pos_ + 1;
+      while (end < text_.size()) {
+        const char d = text_[end];
+        if (d == quote || d == '<' || d == '&' || d == '\r' || d == '\n' || d == '\t') break;
+        ++end;
+      }
+      value.append(text_, pos_, end - pos_);
+      pos_ = end;
     }
   }
 
@@ -556,8 +583,8 @@ class TDataFileReader::Parser {
   void ReadEndTag(const std::string& name) {
     if (!AtEndTag()) Fail("'</" + name + ">' is expected");
     pos_ += 2;
-    const std::string found = ReadName();
-    if (found != name) Fail("'</" + found + ">' closes '" + name + "'");
+    const std::string_view found = ReadName();
+    if (found != name) Fail("'</" + std::string(found) + ">' closes '" + name + "'");
     SkipSpace();
     if (Peek() != '>') Fail("'>' is expected");
     ++pos_;
@@ -579,6 +606,9 @@ class TDataFileReader::Parser {
   std::size_t pos_ = 0;
   bool inRows_ = false;
   int record_ = 0;
+  Tag record_tag_;
+  Tag field_tag_;
+  std::string other_;
 };
 
 TDataFileReader::TDataFileReader(const fs::path& file) {
@@ -625,11 +655,16 @@ TReadRowsResult ReadRows(dao::TableDef& table, TRowSource& rows, std::string_vie
   } closer{*records};
 
   const auto fields = records->Fields();
-  std::unordered_map<std::string, std::shared_ptr<dao::Field>> byName;
-  auto lookup = [&](const std::string& name) -> dao::Field* {
-    auto it = byName.find(name);
-    if (it == byName.end()) it = byName.emplace(name, fields->Find(name)).first;
-    return it->second.get();
+  // Records of a file name their fields in the same order, so the field found at a position is
+  // tried first for the next record.
+  std::vector<std::pair<std::string, std::shared_ptr<dao::Field>>> byPosition;
+  auto lookup = [&](std::size_t position, const std::string& name) -> dao::Field* {
+    if (position < byPosition.size() && byPosition[position].first == name) {
+      return byPosition[position].second.get();
+    }
+    if (position >= byPosition.size()) byPosition.resize(position + 1);
+    byPosition[position] = {name, fields->Find(name)};
+    return byPosition[position].second.get();
   };
 
   std::vector<TFieldValue> row;
@@ -637,8 +672,9 @@ TReadRowsResult ReadRows(dao::TableDef& table, TRowSource& rows, std::string_vie
   while (rows.Next(row)) {
     ++number;
     records->AddNew();
-    for (const TFieldValue& value : row) {
-      dao::Field* field = lookup(value.Name);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const TFieldValue& value = row[i];
+      dao::Field* field = lookup(i, value.Name);
       if (field == nullptr) {
         throw std::runtime_error("'" + rows.SourceName() + "', record " + std::to_string(number) +
                                  ": the table has no field '" + value.Name + "'");
