@@ -272,7 +272,7 @@ void LoadDesignObject(int kind, const std::string& name, const fs::path& path,
     throw;
   }
   const fs::path description = DescriptionFile(path);
-  if (platform::PathExists(description)) SetObjectDescription(kind, name, description);
+  if (platform::PathExists(description)) SetObjectDescription(kind, objectName, description);
 }
 
 // The object name a file stands for, checked to lead back to the same file name in the naming
@@ -315,8 +315,14 @@ bool ExportDesignObject(int kind, const std::string& name, const fs::path& targe
       fs::remove(partial, ignored);
       throw;
     }
+    // A description file that outlived the object's description would bring it back on the
+    // next import: it goes with the description.
     const std::string description = GetObjectDescription(kind, name);
-    if (!description.empty()) WriteDescriptionFile(target, description);
+    if (!description.empty()) {
+      WriteDescriptionFile(target, description);
+    } else {
+      fs::remove(DescriptionFile(target));
+    }
     return true;
   } catch (const std::exception& error) {
     Log(GetTextFmt(663, name, std::string(error.what())));

@@ -111,6 +111,32 @@ TEST_P(ObjectIOVersionTest, EveryDesignKindMakesTheRoundTrip) {
   }
 }
 
+// Tables go through the table format: export, delete, import gives the same fields and rows.
+TEST_P(ObjectIOVersionTest, TablesMakeTheRoundTrip) {
+  auto db = Env().App().CurrentDb();
+  db->Execute("INSERT INTO Customers (ID, Name) VALUES (1, 'M\xC3\xBCller')");
+  db->Execute("INSERT INTO Customers (ID, Name) VALUES (2, 'Smith')");
+  Env().Settings().ExportData = true;
+  Env().Settings().SetDataTables("*");
+  ASSERT_TRUE(ExportObject(tavro::okTable, "Customers"))
+      << ::testing::PrintToString(Env().LogEntries());
+  const fs::path file = tavro::StandardObjectFile(tavro::okTable, "Customers");
+  EXPECT_TRUE(fs::exists(file));
+  ASSERT_TRUE(tavro::DeleteObject(tavro::okTable, "Customers"));
+  EXPECT_FALSE(tavro::ObjectExists(tavro::okTable, "Customers"));
+  ASSERT_TRUE(ImportObject(tavro::okTable, "Customers"))
+      << ::testing::PrintToString(Env().LogEntries());
+  auto table = Env().App().CurrentDb()->TableDefs()->Item("Customers");
+  ASSERT_EQ(table->Fields()->Count(), 2);
+  EXPECT_EQ(table->Fields()->Item(1)->Size(), 50);
+  auto rows = Env().App().CurrentDb()->OpenRecordset("SELECT Name FROM Customers ORDER BY ID");
+  ASSERT_FALSE(rows->Eof());
+  EXPECT_EQ(rows->Value("Name").toString(), "M\xC3\xBCller");
+  rows->MoveNext();
+  ASSERT_FALSE(rows->Eof());
+  EXPECT_EQ(rows->Value("Name").toString(), "Smith");
+}
+
 // Forms and reports of a version 14 host lose their NoSaveCTIWhenDisabled lines and are
 // written in the ANSI code page; other versions keep the host's own file.
 TEST_P(ObjectIOVersionTest, FormsOfVersion14LoseNoSaveCTILines) {
@@ -316,6 +342,14 @@ TEST_F(ObjectIOTest, DescriptionBeyondTheCodePageIsKept) {
   ASSERT_TRUE(tavro::SetObjectProperty(*document, "Description", std::string("other")));
   ASSERT_TRUE(ImportObject(tavro::okMacro, "mcrBeep"));
   EXPECT_EQ(tavro::GetObjectDescription(tavro::okMacro, "mcrBeep"), description);
+
+  // A description removed in the database does not come back from an old file.
+  document->Properties()->Delete("Description");
+  ASSERT_TRUE(ExportObject(tavro::okMacro, "mcrBeep"));
+  EXPECT_FALSE(
+      fs::exists(tavro::DescriptionFile(tavro::StandardObjectFile(tavro::okMacro, "mcrBeep"))));
+  ASSERT_TRUE(ImportObject(tavro::okMacro, "mcrBeep"));
+  EXPECT_EQ(tavro::GetObjectDescription(tavro::okMacro, "mcrBeep"), "");
 }
 
 // Kinds that have no file format here fail with a line that says so.
@@ -351,6 +385,19 @@ TEST_F(ObjectIOTest, ExistencePropertiesAndFailedDelete) {
   EXPECT_TRUE(tavro::SetProjectProperty("Owner", "Ann"));
   EXPECT_TRUE(tavro::SetProjectProperty("Owner", "Bob"));
   EXPECT_EQ(env_.App().CurrentProject()->Properties()->Item("Owner")->Value().toString(), "Bob");
+
+  // Relations: existence through the Relationships container, deletion through DAO.
+  auto db = env_.App().CurrentDb();
+  db->Execute("CREATE TABLE Orders (OID LONG, CustomerID LONG)");
+  auto relation = db->CreateRelation("CustomersOrders", "Customers", "Orders",
+                                     host::dao::dbRelationDontEnforce);
+  auto pair = relation->CreateField("ID");
+  pair->SetForeignName("CustomerID");
+  relation->Fields()->Append(pair);
+  db->Relations()->Append(relation);
+  EXPECT_TRUE(tavro::ObjectExists(tavro::okRelation, "CustomersOrders"));
+  EXPECT_TRUE(tavro::DeleteObject(tavro::okRelation, "CustomersOrders"));
+  EXPECT_FALSE(tavro::ObjectExists(tavro::okRelation, "CustomersOrders"));
 
   EXPECT_FALSE(tavro::DeleteObject(tavro::okReport, "rptMissing"));
   EXPECT_EQ(env_.CountLog("Error deleting 'rptMissing': "), 1);
