@@ -393,7 +393,7 @@ bool ExportObject(int kind, const std::string& name, int specId) {
     Log(GetTextFmt(663, name, std::string(error.what())));
     ok = false;
   }
-  if (!locked) Log(GetTextFmt(664, target.string()));
+  if (!locked && !target.empty()) Log(GetTextFmt(664, target.string()));
   return ok;
 }
 
