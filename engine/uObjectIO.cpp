@@ -373,7 +373,7 @@ bool ExportObject(int kind, const std::string& name, int specId) {
     } else if (IsServerKind(kind)) {
       ok = ExportServerObject(name, target, ServerTypeFilter(kind));
     } else if (kind == okRelation || kind == okBar || kind == okSpec || kind == okProperties) {
-      (void)specId;  // the specification's number, for the specification writer
+      (void)specId;  // the import/export specification's number, for its writer
       ok = NotSupportedYet(kind, name, "Export");
     } else if (IsDesignKind(kind)) {
       locked = IsCodeKind(kind) && VbaProjectLocked();

@@ -37,8 +37,8 @@ namespace tavro {
 
 // Writes the object `name` of `kind` to its file: the path remembered by its external-file
 // property, else the project folder joined with ObjectFileName of the name cut at its first
-// ";". specId is used by kind 14 only (the specification's number). Logs "-> Export: <path>"
-// after each attempt (not when a locked VBA project refuses a form, report or module). True
+// ";". specId is used by kind 14 only (an import/export specification's number). Logs "-> Export:
+// <path>" after each attempt (not when a locked VBA project refuses a form, report or module). True
 // when the file was written.
 bool ExportObject(int kind, const std::string& name, int specId = 0);
 
