@@ -281,7 +281,7 @@ TEST_F(DatabaseFileTest, DocumentDatesChangeWithTheirObjects) {
   EXPECT_TRUE(db->Containers()->Item("Databases")->Documents()->Contains("SummaryInfo"));
 }
 
-TEST_F(DatabaseFileTest, SpecificationStatementsRunAsWritten) {
+TEST_F(DatabaseFileTest, ImportExportSpecTableStatementsRunAsWritten) {
   db->Execute(
       "CREATE TABLE [MSysIMEXSpecs] ( [DateDelim] TEXT (2), [DateFourDigitYear] BIT, "
       "[DateLeadingZeros] BIT, [DateOrder] SHORT, [DecimalPoint] TEXT (2), [FieldSeparator] TEXT "
