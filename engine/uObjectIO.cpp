@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -292,9 +293,38 @@ std::string DecodeObjectName(int kind, const fs::path& path) {
   return objectName;
 }
 
-bool NotSupportedYet(int kind, const std::string& name, std::string_view what) {
-  Log(platform::Format("[ERR] %s of '%s' (kind %d) is not supported yet.", std::string(what), name,
-                       kind));
+// What a kind without a file format in this build is called; empty for every other kind.
+std::string_view KindWithoutFormat(int kind) {
+  switch (kind) {
+    case okDiagram:
+      return "database diagram";
+    case okRelation:
+      return "relation";
+    case okBar:
+      return "command bar";
+    case okProperties:
+      return "database properties";
+    case okSpec:
+      return "import/export specification";
+    default:
+      return {};
+  }
+}
+
+// Logs that `name` of a kind without a file format here cannot be exported or imported
+// (`direction`); always false. Database diagrams are not supported at all; the other kinds
+// belong to formats this build does not include.
+bool KindNotAvailable(int kind, const std::string& name, std::string_view direction) {
+  const std::string_view kindName = KindWithoutFormat(kind);
+  if (kindName.empty()) {
+    Log(platform::Format("[ERR] '%s' cannot be %s: there is no object kind %d.", name,
+                         std::string(direction), kind));
+    return false;
+  }
+  const std::string reason = kind == okDiagram ? "database diagrams are not supported"
+                                               : "this object kind is not available in this build";
+  Log(platform::Format("[ERR] The %s '%s' (kind %d) cannot be %s: %s.", std::string(kindName), name,
+                       kind, std::string(direction), reason));
   return false;
 }
 
@@ -320,8 +350,10 @@ bool ExportDesignObject(int kind, const std::string& name, const fs::path& targe
     const std::string description = GetObjectDescription(kind, name);
     if (!description.empty()) {
       WriteDescriptionFile(target, description);
-    } else {
-      fs::remove(DescriptionFile(target));
+    } else if (std::error_code error; !fs::remove(DescriptionFile(target), error) && error) {
+      // The object file is written; only the stale description stays behind.
+      Log(platform::Format("[WRN] The old description file '%s' of '%s' could not be removed: %s",
+                           DescriptionFile(target).string(), name, error.message()));
     }
     return true;
   } catch (const std::exception& error) {
@@ -374,7 +406,7 @@ bool ExportObject(int kind, const std::string& name, int specId) {
       ok = ExportServerObject(name, target, ServerTypeFilter(kind));
     } else if (kind == okRelation || kind == okBar || kind == okSpec || kind == okProperties) {
       (void)specId;  // the import/export specification's number, for its writer
-      ok = NotSupportedYet(kind, name, "Export");
+      ok = KindNotAvailable(kind, name, "exported");
     } else if (IsDesignKind(kind)) {
       locked = IsCodeKind(kind) && VbaProjectLocked();
       if (locked) {
@@ -383,7 +415,7 @@ bool ExportObject(int kind, const std::string& name, int specId) {
       }
       ok = ExportDesignObject(kind, name, target);
     } else {
-      ok = NotSupportedYet(kind, name, "Export");
+      ok = KindNotAvailable(kind, name, "exported");
     }
 
     if (ok && Settings().UseObjectDate && fs::exists(target)) {
@@ -432,7 +464,7 @@ bool ImportObject(int kind, const std::string& name, const std::string& external
       Log(GetTextFmt(665, path.string()));
       ok = true;
     } else {
-      return NotSupportedYet(kind, name, "Import");
+      return KindNotAvailable(kind, name, "imported");
     }
     if (!ok) return false;
 
@@ -466,7 +498,7 @@ bool DeleteObject(int kind, const std::string& name) {
       case okBar:
       case okSpec:
       case okProperties:
-        throw std::runtime_error("deleting objects of this kind is not supported yet");
+        throw std::runtime_error("this object kind is not available in this build");
       default: {
         const int type = HostObjectType(kind);
         if (type < 0) throw std::runtime_error("no object kind " + std::to_string(kind));

@@ -75,7 +75,14 @@ void WriteFileAtomically(const fs::path& file, std::string_view bytes) {
       throw std::runtime_error("the file '" + file.string() + "' could not be written");
     }
   }
-  fs::rename(partial, file);
+  std::error_code error;
+  fs::rename(partial, file, error);
+  if (error) {
+    std::error_code ignored;  // the rename's error is the one to report
+    fs::remove(partial, ignored);
+    throw std::runtime_error("the file '" + file.string() +
+                             "' could not be replaced: " + error.message());
+  }
 }
 
 void Log(const std::string& text) {

@@ -18,7 +18,8 @@
 //
 // Value text is locale-free and read back by the host's own conversion: Booleans "True" and
 // "False", whole numbers in decimal, fractional numbers with "." and the shortest digits that
-// read back to the same value, dates "yyyy-mm-dd hh:nn:ss" (the date alone at midnight).
+// read back to the same value, dates "yyyy-mm-dd hh:nn:ss" (always with the time, so a date
+// alone is written with 00:00:00).
 //
 // Every function here returns its result and never throws; failures are logged once, naming
 // the table or the file and the fault.

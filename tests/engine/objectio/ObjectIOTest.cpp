@@ -352,6 +352,23 @@ TEST_F(ObjectIOTest, DescriptionBeyondTheCodePageIsKept) {
   EXPECT_EQ(tavro::GetObjectDescription(tavro::okMacro, "mcrBeep"), "");
 }
 
+// A stale description file that cannot be removed does not fail the export of the object
+// itself: its file is written and the leftover is named in a warning.
+TEST_F(ObjectIOTest, StaleDescriptionThatCannotBeRemovedIsAWarning) {
+  env_.Load(host::acMacro, "mcrBeep", kMacroText);
+  const fs::path file = tavro::StandardObjectFile(tavro::okMacro, "mcrBeep");
+  const fs::path stale = tavro::DescriptionFile(file);
+  // A folder with contents in the description file's place: removing it fails, also as root.
+  fs::create_directories(stale / "inside");
+  env_.ClearLog();
+  EXPECT_TRUE(ExportObject(tavro::okMacro, "mcrBeep"));
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(env_.CountLog("[WRN] The old description file '" + stale.string() +
+                          "' of 'mcrBeep' could not be removed"),
+            1);
+  EXPECT_EQ(env_.CountLog("[ERR]"), 0);
+}
+
 // Kinds that have no file format here fail with a line that says so.
 TEST_F(ObjectIOTest, KindsWithoutFormatFailWithALogLine) {
   for (int kind :
@@ -359,12 +376,18 @@ TEST_F(ObjectIOTest, KindsWithoutFormatFailWithALogLine) {
     SCOPED_TRACE(kind);
     env_.ClearLog();
     EXPECT_FALSE(ExportObject(kind, "anything"));
-    EXPECT_EQ(env_.CountLog("is not supported"), 1);
+    EXPECT_EQ(env_.CountLog("'anything' (kind " + std::to_string(kind) + ") cannot be exported"),
+              1);
     const fs::path file = tavro::StandardObjectFile(kind, "anything");
     platform::WriteTextFile(file, "x");
     env_.ClearLog();
     EXPECT_FALSE(ImportObject(kind, "anything"));
-    EXPECT_EQ(env_.CountLog("is not supported"), 1);
+    EXPECT_EQ(env_.CountLog("'anything' (kind " + std::to_string(kind) + ") cannot be imported"),
+              1);
+    EXPECT_EQ(
+        env_.CountLog(kind == tavro::okDiagram ? "database diagrams are not supported"
+                                               : "this object kind is not available in this build"),
+        1);
   }
 }
 

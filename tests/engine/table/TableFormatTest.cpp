@@ -397,6 +397,7 @@ TEST_F(TableTest, TablePropertiesAndFieldPropertiesComeBack) {
   EXPECT_EQ(properties->Item("Caption")->Value().toString(), "Number");
   // The element name, not the full name, names the property on import.
   EXPECT_EQ(properties->Item("MyNote")->Value().toString(), "x");
+  EXPECT_EQ(properties->Find("My Note"), nullptr);
 }
 
 TEST_F(TableTest, LinkedTables) {
@@ -447,6 +448,77 @@ TEST_F(TableTest, IndexesOfRelationsAreLeftOut) {
   EXPECT_NE(text.find("<Index_0 name=\"PrimaryKey\">"), std::string::npos) << text;
   EXPECT_EQ(text.find("ParentChild"), std::string::npos) << text;
   EXPECT_EQ(text.find("<Index_1"), std::string::npos) << text;
+}
+
+// A system field is left out of the definition and of the records; the field elements keep
+// their positions, so the first one written is Field_1.
+TEST_F(TableTest, SystemFieldsAreLeftOut) {
+  CreateTable("T", {{"Sys", dao::dbLong, 0, dao::dbSystemField}, {"N", dao::dbLong}});
+  ASSERT_TRUE(Db()->TableDefs()->Item("T")->Fields()->Item("Sys")->Attributes() &
+              dao::dbSystemField);
+  AddRecord("T", {{"Sys", std::int32_t{7}}, {"N", std::int32_t{1}}});
+  Settings().ExportData = true;
+  Settings().SetDataTables("*");
+  const fs::path file = projectFolder / "Tables" / "T.xml";
+  ASSERT_TRUE(ExportTable("T", file)) << testing::PrintToString(NewLogLines());
+  const std::string text = testsupport::ReadBytes(file);
+  EXPECT_EQ(text.find("<Field_0"), std::string::npos) << text;
+  EXPECT_NE(text.find("<Field_1 name=\"N\">"), std::string::npos) << text;
+  EXPECT_EQ(text.find("name=\"Sys\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<N name=\"N\" value=\"1\" />"), std::string::npos) << text;
+
+  SwitchToNewDatabase("second.mdb");
+  ASSERT_TRUE(ImportTable(file)) << testing::PrintToString(NewLogLines());
+  const auto fields = Db()->TableDefs()->Item("T")->Fields();
+  ASSERT_EQ(fields->Count(), 1);
+  EXPECT_EQ(fields->Item(0)->Name(), "N");
+  EXPECT_EQ(Records("T"), std::vector<Record>{{"1"}});
+}
+
+// An empty text is written as an empty value and comes back as the database fills a new
+// record: null, or the field's default value. A null stays null.
+TEST_F(TableTest, EmptyTextComesBackAsNullOrTheDefault) {
+  const auto table = CreateTable(
+      "T", {{"N", dao::dbLong}, {"Plain", dao::dbText, 10}, {"Preset", dao::dbText, 10}});
+  for (const char* name : {"Plain", "Preset"}) {
+    table->Fields()->Item(name)->SetAllowZeroLength(true);
+  }
+  table->Fields()->Item("Preset")->SetDefaultValue("\"dflt\"");
+  AddRecord("T", {{"N", std::int32_t{1}}, {"Plain", ""}, {"Preset", ""}});
+  AddRecord("T", {{"N", std::int32_t{2}}, {"Plain", com::Variant::Null()}});
+  ASSERT_EQ(Records("T"), (std::vector<Record>{{"1", "", ""}, {"2", std::nullopt, "dflt"}}));
+  Settings().ExportData = true;
+  Settings().SetDataTables("*");
+  const fs::path file = projectFolder / "Tables" / "T.xml";
+  ASSERT_TRUE(ExportTable("T", file));
+  const std::string text = testsupport::ReadBytes(file);
+  EXPECT_NE(text.find("<Plain name=\"Plain\" value=\"\" />"), std::string::npos) << text;
+  EXPECT_NE(text.find("<Plain name=\"Plain\" />"), std::string::npos) << text;
+
+  SwitchToNewDatabase("second.mdb");
+  ASSERT_TRUE(ImportTable(file)) << testing::PrintToString(NewLogLines());
+  EXPECT_EQ(Records("T"),
+            (std::vector<Record>{{"1", std::nullopt, "dflt"}, {"2", std::nullopt, "dflt"}}));
+}
+
+// A definition file that cannot take the place of the old one fails the export with one
+// line naming it, and leaves no partial file behind.
+TEST_F(TableTest, DefinitionThatCannotBeReplacedLeavesNoPartialFile) {
+  CreateTable("T", {{"N", dao::dbLong}});
+  const fs::path file = projectFolder / "Tables" / "T.xml";
+  // A folder with contents in the file's place: the rename fails, also as root.
+  fs::create_directories(file / "inside");
+  NewLogLines();
+  EXPECT_FALSE(ExportTable("T", file));
+  const auto log = NewLogLines();
+  ASSERT_EQ(log.size(), 1u) << testing::PrintToString(log);
+  EXPECT_NE(log[0].find("[ERR] Error saving object 'T': the file '" + file.string() +
+                        "' could not be replaced"),
+            std::string::npos)
+      << log[0];
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<fs::path>{file});
 }
 
 TEST_F(TableTest, TableExistsComparesExactly) {
