@@ -1,9 +1,11 @@
 #include "vcs/uSvnCommand.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 
@@ -11,7 +13,8 @@ namespace tavro {
 namespace {
 
 constexpr const char* kProgram = "svn";
-constexpr int kTimeoutMs = 60'000;
+constexpr std::chrono::milliseconds kTimeout{60'000};
+constexpr int kPollMs = 10;
 
 bool NamesUtf8Locale(std::string_view locale) {
   return locale.find("UTF-8") != std::string_view::npos ||
@@ -57,6 +60,20 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
+// Waits for svn to end, looking every 10 ms and letting the Qt application (when there is
+// one) handle its events in between, as the platform's waiting run does: the host's windows
+// keep painting and answering while svn works. QProcess gathers the output meanwhile. False
+// when `timeout` passed first.
+bool WaitPumpingEvents(QProcess& process, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    // Gives false also when the process ended during the events handled below.
+    if (process.waitForFinished(kPollMs) || process.state() == QProcess::NotRunning) return true;
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
+}
+
 }  // namespace
 
 TSvnOutput RunSvn(const std::vector<std::string>& arguments) {
@@ -67,7 +84,7 @@ TSvnOutput RunSvn(const std::vector<std::string>& arguments) {
   QProcess process;
   process.setProcessEnvironment(SvnEnvironment());
   process.start(QString::fromLatin1(kProgram), list, QIODevice::ReadOnly);
-  if (!process.waitForStarted(kTimeoutMs)) {
+  if (!process.waitForStarted(static_cast<int>(kTimeout.count()))) {
     const std::string reason = process.error() == QProcess::FailedToStart
                                    ? "it is not installed or not found in PATH"
                                    : process.errorString().toStdString();
@@ -75,11 +92,11 @@ TSvnOutput RunSvn(const std::vector<std::string>& arguments) {
                     "); it is needed for " + CommandText(arguments));
   }
   process.closeWriteChannel();
-  if (!process.waitForFinished(kTimeoutMs)) {
+  if (!WaitPumpingEvents(process, kTimeout)) {
     process.kill();
     process.waitForFinished(1000);
     throw ESvnError("'" + CommandText(arguments) + "' did not end within " +
-                    std::to_string(kTimeoutMs / 1000) + " seconds and was stopped");
+                    std::to_string(kTimeout.count() / 1000) + " seconds and was stopped");
   }
   TSvnOutput output;
   output.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -21,7 +21,8 @@ struct TSvnOutput {
   std::string Err;  // standard error
 };
 
-// Runs "svn --non-interactive <arguments>" and waits for it. Throws ESvnError when svn cannot be
+// Runs "svn --non-interactive <arguments>" and waits for it, processing the Qt application's
+// events meanwhile (so the host's windows stay alive). Throws ESvnError when svn cannot be
 // found or started, or does not end within a minute; a non-zero exit code is returned, not
 // thrown.
 TSvnOutput RunSvn(const std::vector<std::string>& arguments);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "foundation/uAccessUtils.h"
 #include "foundation/uGlobals.h"
@@ -186,6 +188,13 @@ bool TTortoiseSVN::CreateRepository(const std::string& folder) {
 }
 
 bool TTortoiseSVN::CreateRepositoryQuiet(const std::string& folder) {
+  // Confirmations already open (say, left by an earlier CreateRepository) are not this one.
+  std::vector<platform::AnnouncedWindow> openBefore;
+  try {
+    openBefore = platform::ListAnnouncedWindows();
+  } catch (const std::exception& e) {
+    LogOrTrace(std::string("[WRN] The open windows could not be listed: ") + e.what());
+  }
   try {
     Execute(CreateRepositoryParameters(folder), false);
   } catch (const std::exception& e) {
@@ -193,7 +202,10 @@ bool TTortoiseSVN::CreateRepositoryQuiet(const std::string& folder) {
     return false;
   }
   try {
-    platform::CloseWindowByTitle(kConfirmationTitle, kConfirmationTimeout);
+    if (!platform::CloseWindowByTitle(kConfirmationTitle, kConfirmationTimeout, openBefore)) {
+      LogOrTrace("[WRN] TortoiseSVN's confirmation for '" + folder + "' did not appear within " +
+                 std::to_string(kConfirmationTimeout.count() / 1000) + " seconds.");
+    }
   } catch (const std::exception& e) {
     LogOrTrace(std::string("[WRN] TortoiseSVN's confirmation not closed: ") + e.what());
   }

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -187,8 +189,12 @@ WindowAnnouncement::WindowAnnouncement(const std::string& title,
                                        std::function<void()> onCloseRequest)
     : title_(title), onCloseRequest_(std::move(onCloseRequest)) {
   const fs::path folder = WindowAnnouncementFolder();
+  // Unique also across processes that reuse an ended process's id, so an announcement never
+  // takes the name of an older one that someone may remember (CloseWindowByTitle's openBefore).
+  static std::atomic<unsigned long> counter{0};
   std::ostringstream name;
-  name << ::getpid() << '-' << static_cast<const void*>(this) << kAnnouncementExtension;
+  name << ::getpid() << '-' << std::chrono::system_clock::now().time_since_epoch().count() << '-'
+       << ++counter << kAnnouncementExtension;
   file_ = folder / name.str();
   closeRequest_ = CloseRequestFor(file_);
   RemoveQuietly(closeRequest_);
@@ -234,13 +240,19 @@ void AnnounceWindow(QWidget* window) {
   new WidgetAnnouncer(window);  // owned by the widget as its child
 }
 
-bool CloseWindowByTitle(const std::string& title, std::chrono::milliseconds timeout) {
+bool CloseWindowByTitle(const std::string& title, std::chrono::milliseconds timeout,
+                        const std::vector<AnnouncedWindow>& openBefore) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto wasOpenBefore = [&openBefore](const AnnouncedWindow& window) {
+    return std::any_of(openBefore.begin(), openBefore.end(), [&](const AnnouncedWindow& old) {
+      return old.file == window.file && old.pid == window.pid;
+    });
+  };
   std::vector<fs::path> requested;  // announcements we asked to close
   for (;;) {
     if (requested.empty()) {
       for (const AnnouncedWindow& window : ListAnnouncedWindows()) {
-        if (window.title != title) continue;
+        if (window.title != title || wasOpenBefore(window)) continue;
         WriteFileAtomically(CloseRequestFor(window.file), {});
         requested.push_back(window.file);
       }

@@ -71,6 +71,11 @@ void AnnounceWindow(QWidget* window);
 // user's processes, asks its owner to close it, and waits (within the same time) until it has
 // closed. Keeps this thread's Qt events flowing while it waits, so windows of this process
 // can answer too. True when such a window existed and has closed; false after the timeout.
-bool CloseWindowByTitle(const std::string& title, std::chrono::milliseconds timeout);
+//
+// Windows listed in `openBefore` are left alone: pass ListAnnouncedWindows() taken before
+// starting whatever is to show the awaited window, so that an older window of the same title
+// (left open by an earlier run) neither ends the wait nor is closed in its place.
+bool CloseWindowByTitle(const std::string& title, std::chrono::milliseconds timeout,
+                        const std::vector<AnnouncedWindow>& openBefore = {});
 
 }  // namespace platform

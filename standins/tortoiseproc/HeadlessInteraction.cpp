@@ -7,7 +7,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -47,6 +49,15 @@ bool HeadlessInteraction::Cancelled(const std::string& dialog) {
   return true;
 }
 
+std::string HeadlessInteraction::Required(std::string_view key, const std::string& dialog) const {
+  if (auto answer = answers_.Get(key)) return std::move(*answer);
+  std::string upper(key);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  throw MissingAnswer("no answer for the dialog '" + dialog + "' in a run without windows: set " +
+                      "TORTOISEPROC_" + upper + ", or " + std::string(key) +
+                      "= in the file named by TORTOISEPROC_ANSWERS (cancel=yes cancels it)");
+}
+
 std::vector<fs::path> HeadlessInteraction::Select(const std::vector<Choice>& choices,
                                                   const fs::path& base) {
   std::vector<fs::path> chosen;
@@ -80,7 +91,13 @@ std::optional<CommitRequest> HeadlessInteraction::AskCommit(const std::vector<Ch
                                                             const std::string& message) {
   if (Cancelled("commit")) return std::nullopt;
   CommitRequest request;
-  request.message = answers_.Get("message").value_or(message);
+  if (const auto answer = answers_.Get("message")) {
+    request.message = *answer;
+  } else if (!message.empty()) {
+    request.message = message;  // preset by the command line
+  } else {
+    request.message = Required("message", "Commit");
+  }
   request.paths = Select(choices, base);
   log_.Write("answer", "commit message: " + request.message);
   log_.Write("answer", "commit items:\n" + Outline(request.paths));
@@ -97,23 +114,22 @@ std::optional<std::vector<fs::path>> HeadlessInteraction::ChooseItems(
 
 std::optional<std::string> HeadlessInteraction::AskRevision(const std::string& title) {
   if (Cancelled(title)) return std::nullopt;
-  const std::string revision = answers_.Get("revision").value_or("HEAD");
+  const std::string revision = Required("revision", title);
   log_.Write("answer", title + ": revision " + revision);
   return revision;
 }
 
 std::optional<std::string> HeadlessInteraction::AskNewName(const fs::path& item) {
   if (Cancelled("rename")) return std::nullopt;
-  const auto name = answers_.Get("newname");
-  log_.Write("answer", "new name of " + item.string() + ": " + name.value_or("(none given)"));
+  std::string name = Required("newname", "Rename");
+  log_.Write("answer", "new name of " + item.string() + ": " + name);
   return name;
 }
 
 std::optional<std::string> HeadlessInteraction::AskUrl(const fs::path& target) {
   if (Cancelled("checkout")) return std::nullopt;
-  const auto url = answers_.Get("url");
-  log_.Write("answer",
-             "URL to check out into " + target.string() + ": " + url.value_or("(none given)"));
+  std::string url = Required("url", "Checkout");
+  log_.Write("answer", "URL to check out into " + target.string() + ": " + url);
   return url;
 }
 

@@ -25,16 +25,10 @@ QStringList ToQt(const std::vector<std::string>& arguments) {
   return list;
 }
 
-// The arguments as written to the log, with the password hidden.
+// The program and its arguments as written to the log.
 std::string ForLog(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> shown{program};
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    shown.push_back(arguments[i]);
-    if (arguments[i] == "--password" && i + 1 < arguments.size()) {
-      shown.push_back("********");
-      ++i;
-    }
-  }
+  shown.insert(shown.end(), arguments.begin(), arguments.end());
   return JoinForDisplay(shown);
 }
 
@@ -68,20 +62,24 @@ std::string ProgramResult::ErrorText(const std::string& program) const {
 
 ProgramResult SvnClient::Svn(const std::vector<std::string>& arguments) {
   std::vector<std::string> full{"--non-interactive"};
+  std::string input;
   if (credentials_) {
-    full.insert(full.end(), {"--username", credentials_->username, "--password",
-                             credentials_->password, "--no-auth-cache"});
+    // The password goes through standard input, so that it shows neither in the process
+    // list nor in the log.
+    full.insert(full.end(),
+                {"--username", credentials_->username, "--password-from-stdin", "--no-auth-cache"});
+    input = credentials_->password + "\n";
   }
   full.insert(full.end(), arguments.begin(), arguments.end());
-  return Run("svn", full);
+  return Run("svn", full, input);
 }
 
 ProgramResult SvnClient::SvnAdmin(const std::vector<std::string>& arguments) {
-  return Run("svnadmin", arguments);
+  return Run("svnadmin", arguments, {});
 }
 
-ProgramResult SvnClient::Run(const std::string& program,
-                             const std::vector<std::string>& arguments) {
+ProgramResult SvnClient::Run(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::string& input) {
   log_.Write("exec", ForLog(program, arguments));
   ProgramResult result;
   const QString executable = QStandardPaths::findExecutable(QString::fromStdString(program));
@@ -107,7 +105,11 @@ ProgramResult SvnClient::Run(const std::string& program,
     if (e == QProcess::FailedToStart) loop.quit();
   });
   process.start();
-  if (process.state() != QProcess::NotRunning) loop.exec();
+  if (process.state() != QProcess::NotRunning) {
+    if (!input.empty()) process.write(input.data(), static_cast<qint64>(input.size()));
+    process.closeWriteChannel();
+    loop.exec();
+  }
 
   result.out = process.readAllStandardOutput().toStdString();
   result.err = process.readAllStandardError().toStdString();

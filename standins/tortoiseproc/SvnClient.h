@@ -42,7 +42,8 @@ class SvnClient {
 
   void SetCredentials(const Credentials& credentials) { credentials_ = credentials; }
 
-  // svn with the given arguments (non-interactive; with the credentials when set).
+  // svn with the given arguments (non-interactive; with the credentials when set, the
+  // password through standard input).
   ProgramResult Svn(const std::vector<std::string>& arguments);
   // svnadmin with the given arguments.
   ProgramResult SvnAdmin(const std::vector<std::string>& arguments);
@@ -53,7 +54,9 @@ class SvnClient {
   std::vector<StatusEntry> Status(const std::vector<std::filesystem::path>& paths);
 
  private:
-  ProgramResult Run(const std::string& program, const std::vector<std::string>& arguments);
+  // Runs the program; `input` is written to its standard input, which is then closed.
+  ProgramResult Run(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& input);
 
   RunLog& log_;
   std::optional<Credentials> credentials_;

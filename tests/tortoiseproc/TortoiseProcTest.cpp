@@ -111,6 +111,11 @@ class TortoiseProc : public testing::Test {
   }
 
   static std::string PathArgument(const fs::path& path) { return "/path:" + path.string(); }
+  static std::string JoinLine(const std::vector<std::string>& line) {
+    std::string text;
+    for (const std::string& part : line) text += (text.empty() ? "" : " ") + part;
+    return text;
+  }
 
   testsupport::TempDir temp_;
   fs::path repository_;
@@ -139,7 +144,8 @@ TEST_F(TortoiseProc, ChecksOutIntoFoldersWithBlanksQuotesAndNonAsciiNames) {
     const fs::path target = temp_ / name;
     // As the runner sends it: file:/// plus the repository folder.
     const Outcome run = Tortoise({"/command:checkout", "/rev", PathArgument(target),
-                                  "/url:file:///" + repository_.string(), "/closeonend:1"});
+                                  "/url:file:///" + repository_.string(), "/closeonend:1"},
+                                 {{"REVISION", "HEAD"}});
     EXPECT_EQ(run.exitCode, 0) << log;
     EXPECT_TRUE(fs::is_regular_file(target / ".svn" / "entries")) << log;
 
@@ -160,18 +166,64 @@ TEST_F(TortoiseProc, ChecksOutIntoFoldersWithBlanksQuotesAndNonAsciiNames) {
 TEST_F(TortoiseProc, CheckoutWithoutUrlAsksForIt) {
   const fs::path target = temp_ / "asked";
   EXPECT_EQ(Tortoise({"/command:checkout", "/rev", PathArgument(target), "/closeonend:1"},
-                     {{"URL", url_}})
+                     {{"URL", url_}, {"REVISION", "HEAD"}})
                 .exitCode,
             0)
       << log;
   EXPECT_TRUE(fs::exists(target / ".svn" / "entries"));
 
-  // Nobody gives a URL: the dialog counts as cancelled and nothing is checked out.
+  // Cancelled on purpose: nothing is checked out, and that is no failure.
   const fs::path other = temp_ / "not asked";
-  EXPECT_EQ(Tortoise({"/command:checkout", "/rev", PathArgument(other), "/closeonend:1"}).exitCode,
+  EXPECT_EQ(Tortoise({"/command:checkout", "/rev", PathArgument(other), "/closeonend:1"},
+                     {{"CANCEL", "yes"}})
+                .exitCode,
             0);
   EXPECT_TRUE(Logged("checkout cancelled")) << log;
   EXPECT_FALSE(fs::exists(other / ".svn"));
+}
+
+// Without windows nobody can answer a dialog: an answer that was not prepared fails the run
+// with a line naming the dialog and the answer, and nothing is done. Dialogs with a preset
+// the user could accept as it stands (a commit message given on the command line) need none.
+TEST_F(TortoiseProc, MissingAnswersFailTheRun) {
+  const fs::path wc = WorkingCopyWithFile();
+  testsupport::WriteBytes(wc / "a.txt", "changed\n");
+  struct Case {
+    std::vector<std::string> line;
+    std::map<std::string, std::string> answers;
+    std::string dialog, key;
+  };
+  const std::vector<Case> cases{
+      {{"/command:rename", PathArgument(wc / "a.txt"), "/noquestion"}, {}, "Rename", "NEWNAME"},
+      {{"/command:checkout", PathArgument(temp_ / "co")}, {}, "Checkout", "URL"},
+      {{"/command:checkout", "/rev", PathArgument(temp_ / "co"), "/url:" + url_},
+       {},
+       "Checkout",
+       "REVISION"},
+      {{"/command:checkout", "/rev", PathArgument(temp_ / "co")},
+       {{"URL", url_}},
+       "Checkout",
+       "REVISION"},
+      {{"/command:update", "/rev", PathArgument(wc)}, {}, "Update to revision", "REVISION"},
+      {{"/command:commit", PathArgument(wc)}, {{"FILES", "all"}}, "Commit", "MESSAGE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(JoinLine(c.line));
+    EXPECT_EQ(Tortoise(c.line, c.answers).exitCode, 1) << log;
+    EXPECT_TRUE(Logged("error: TortoiseProc: no answer for the dialog '" + c.dialog + "'")) << log;
+    EXPECT_TRUE(Logged("TORTOISEPROC_" + c.key)) << log;
+    EXPECT_FALSE(Logged("exec: svn --non-interactive move")) << log;
+    EXPECT_FALSE(Logged("exec: svn --non-interactive checkout")) << log;
+    EXPECT_FALSE(Logged("exec: svn --non-interactive update")) << log;
+    EXPECT_FALSE(Logged("exec: svn --non-interactive commit")) << log;
+  }
+  EXPECT_TRUE(fs::exists(wc / "a.txt"));
+  EXPECT_FALSE(fs::exists(temp_ / "co"));
+  EXPECT_EQ(Item("revision", url_), "1");
+
+  // A message given on the command line is the dialog's preset and needs no answer.
+  EXPECT_EQ(Tortoise({"/command:commit", PathArgument(wc), "/logmsg:preset"}).exitCode, 0) << log;
+  EXPECT_NE(Svn({"log", "-r", "2", url_}).out.find("preset"), std::string::npos);
 }
 
 TEST_F(TortoiseProc, CommitAddsTheChosenUnversionedItemsAndGivesRevisionOne) {
@@ -339,6 +391,33 @@ TEST_F(TortoiseProc, MissingSvnIsNamedInTheError) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(testsupport::ReadBytes(LogFile()).find("The program 'svn' was not found"),
             std::string::npos);
+}
+
+// The password reaches svn through its standard input, never on its command line (which any
+// user can read in the process list) nor in the log.
+TEST_F(TortoiseProc, PasswordGoesToSvnThroughStandardInput) {
+  const fs::path bin = temp_ / "recording bin";
+  fs::create_directories(bin);
+  const fs::path fake = bin / "svn";
+  testsupport::WriteBytes(fake,
+                          "#!/bin/sh\n"
+                          "printf '%s\\n' \"$@\" > \"$RECORD_FOLDER/arguments\"\n"
+                          "cat > \"$RECORD_FOLDER/input\"\n"
+                          "echo 'svn: E170013: recorded only' >&2\n"
+                          "exit 1\n");
+  fs::permissions(fake, fs::perms::owner_all);
+  QProcessEnvironment environment = Environment({{"USERNAME", "anna"}, {"PASSWORD", "geheim 1"}});
+  environment.insert("PATH", Q(bin.string() + ":/usr/bin:/bin"));
+  environment.insert("RECORD_FOLDER", Q(temp_.path().string()));
+  const Outcome run = Start(kProgram, {"/command:update", PathArgument(temp_ / "wc")}, environment);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+
+  const std::string arguments = testsupport::ReadBytes(temp_ / "arguments");
+  EXPECT_EQ(arguments.find("geheim"), std::string::npos) << arguments;
+  EXPECT_NE(arguments.find("--username\nanna\n--password-from-stdin\n"), std::string::npos)
+      << arguments;
+  EXPECT_EQ(testsupport::ReadBytes(temp_ / "input"), "geheim 1\n");
+  EXPECT_EQ(testsupport::ReadBytes(LogFile()).find("geheim"), std::string::npos);
 }
 
 TEST_F(TortoiseProc, CloseOnEndFollowsTortoiseSvnsLevels) {

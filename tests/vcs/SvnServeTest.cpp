@@ -95,6 +95,8 @@ class ServerRepository : public VcsTest {
     RegisterTortoiseProc(vcstest::TortoiseProcProgram().string());
     runner_ = std::make_unique<TTortoiseSVN>();
     ASSERT_TRUE(runner_->IsAvailable());
+    // The checkout dialog asks for the revision too (the runner's checkout passes /rev).
+    Answer("REVISION", "HEAD");
   }
 
   std::unique_ptr<TTortoiseSVN> runner_;

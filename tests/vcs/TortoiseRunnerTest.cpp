@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "VcsFixture.h"
 #include "platform/window/WindowTitles.h"
@@ -27,6 +29,8 @@ class TortoiseRunner : public VcsTest {
     RegisterTortoiseProc(vcstest::TortoiseProcProgram().string());
     runner_ = std::make_unique<TTortoiseSVN>();
     ASSERT_EQ(runner_->ProcPath, vcstest::TortoiseProcProgram().string());
+    // The checkout dialog asks for the revision too (the runner's checkout passes /rev).
+    Answer("REVISION", "HEAD");
   }
 
   // A working copy holding a.txt and b.txt at revision 1, checked out by svn itself.
@@ -156,6 +160,38 @@ TEST_F(TortoiseRunner, RepositoryCreationDoesNotWaitForTheUser) {
   EXPECT_TRUE(platform::CloseWindowByTitle("TortoiseSVN", std::chrono::seconds(10)));
   WaitForTortoiseRuns(1);
   EXPECT_TRUE(fs::is_directory(folder / "db"));
+}
+
+// A confirmation left open by an earlier CreateRepository is not taken for the quiet one's:
+// the quiet creation closes its own and leaves the older one open.
+TEST_F(TortoiseRunner, QuietRepositoryCreationClosesItsOwnConfirmationNotAnOlderOne) {
+  Answer("CONFIRMTIMEOUT", "60000");
+  // The owners of the open "TortoiseSVN" windows.
+  const auto confirmations = [] {
+    std::vector<pid_t> owners;
+    for (const platform::AnnouncedWindow& window : platform::ListAnnouncedWindows()) {
+      if (window.title == "TortoiseSVN") owners.push_back(window.pid);
+    }
+    return owners;
+  };
+  runner_->CreateRepository((Temp() / "first").string());
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (confirmations().empty()) {
+    ASSERT_LT(Clock::now(), deadline) << TortoiseLogText();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::vector<pid_t> first = confirmations();
+  ASSERT_EQ(first.size(), 1u);
+
+  const fs::path second = Temp() / "second";
+  EXPECT_TRUE(runner_->CreateRepositoryQuiet(second.string())) << TortoiseLogText();
+  EXPECT_TRUE(fs::is_directory(second / "db"));
+  WaitForTortoiseRuns(1);
+  EXPECT_EQ(confirmations(), first) << "the first confirmation is the one still open";
+  EXPECT_EQ(FinishedTortoiseRuns(), 1);
+
+  EXPECT_TRUE(platform::CloseWindowByTitle("TortoiseSVN", std::chrono::seconds(10)));
+  WaitForTortoiseRuns(2);
 }
 
 TEST_F(TortoiseRunner, QuietRepositoryCreationGivesUpWhenNoConfirmationComes) {

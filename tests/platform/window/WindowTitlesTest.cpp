@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/wait.h>
@@ -76,6 +77,32 @@ TEST_F(WindowTitles, ClosesOnlyTheWindowWithExactlyThatTitle) {
   EXPECT_EQ(target, nullptr);
   EXPECT_FALSE(otherAsked);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"TortoiseSVN - Log", "tortoisesvn"}));
+}
+
+// A window of the same title that was open before the wait began neither ends the wait nor
+// is asked to close; the one that appears later is closed.
+TEST_F(WindowTitles, WindowsOpenBeforeAreLeftAlone) {
+  int olderAsked = 0;
+  const WindowAnnouncement older("TortoiseSVN", [&] { ++olderAsked; });
+  const std::vector<AnnouncedWindow> before = ListAnnouncedWindows();
+  ASSERT_EQ(before.size(), 1u);
+
+  EXPECT_FALSE(CloseWindowByTitle("TortoiseSVN", 300ms, before));
+  EXPECT_FALSE(fs::exists(fs::path(before.front().file).replace_extension(".close")));
+
+  std::unique_ptr<WindowAnnouncement> newer;
+  QTimer::singleShot(100ms, [&] {
+    newer = std::make_unique<WindowAnnouncement>("TortoiseSVN", [&] { newer.reset(); });
+  });
+  EXPECT_TRUE(CloseWindowByTitle("TortoiseSVN", 5s, before));
+  EXPECT_EQ(newer, nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(olderAsked, 0);
+  EXPECT_EQ(Titles(), std::vector<std::string>{"TortoiseSVN"});
+
+  // Without the list the older window is the one asked.
+  EXPECT_FALSE(CloseWindowByTitle("TortoiseSVN", 300ms));
+  EXPECT_EQ(olderAsked, 1);
 }
 
 TEST_F(WindowTitles, WidgetIsAnnouncedWhileVisibleAndClosedByItsTitle) {
