@@ -6,30 +6,9 @@
 #include <limits>
 
 #include "platform/format/FloatText.h"
+#include "platform/text/Ascii.h"
 
 namespace platform {
-namespace {
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
-  return text;
-}
-
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string IntToStr(std::int64_t value) {
   return std::to_string(value);
@@ -40,7 +19,7 @@ std::string FloatToStr(double value, const FormatSettings& settings) {
 }
 
 std::optional<double> TryStrToFloat(std::string_view text, const FormatSettings& settings) {
-  text = Trim(text);
+  text = TrimAscii(text);
   // Rewrite into the C form: sign, digits, ".", digits, exponent; reject anything else.
   std::string c;
   std::size_t i = 0;
@@ -86,7 +65,7 @@ double StrToFloat(std::string_view text, const FormatSettings& settings) {
 }
 
 std::optional<std::int64_t> TryStrToInt(std::string_view text) {
-  text = Trim(text);
+  text = TrimAscii(text);
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     negative = text[0] == '-';
@@ -121,7 +100,7 @@ std::int64_t StrToInt(std::string_view text) {
 }
 
 std::optional<bool> TryStrToBool(std::string_view text) {
-  const std::string_view trimmed = Trim(text);
+  const std::string_view trimmed = TrimAscii(text);
   if (EqualsAsciiNoCase(trimmed, "true")) return true;
   if (EqualsAsciiNoCase(trimmed, "false")) return false;
   if (const auto number = TryStrToFloat(trimmed)) return *number != 0.0;

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <system_error>
 
 #include "platform/format/Convert.h"
+#include "platform/text/Ascii.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Utf.h"
 
@@ -57,17 +57,6 @@ int ToInt(std::optional<std::int64_t> value, int fallback) {
 
 std::string_view EncodingName(XmlEncoding encoding) {
   return encoding == XmlEncoding::Latin1 ? "iso-8859-1" : "utf-8";
-}
-
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // ---- Output ------------------------------------------------------------------------------

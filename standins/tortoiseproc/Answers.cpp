@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/text/Ascii.h"
+
 extern char** environ;
 
 namespace tortoiseproc {
@@ -19,16 +21,6 @@ std::string Lower(std::string_view text) {
   std::transform(result.begin(), result.end(), result.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return result;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 std::string Unescape(std::string_view value) {
@@ -60,14 +52,15 @@ Answers Answers::Parse(std::string_view text, const std::string& source) {
     const std::string_view raw = text.substr(0, newline);
     text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
     ++lineNumber;
-    const std::string_view line = Trim(raw);
+    const std::string_view line = platform::TrimAscii(raw);
     if (line.empty() || line.front() == '#') continue;
     const auto equals = line.find('=');
-    if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+    if (equals == std::string_view::npos || platform::TrimAscii(line.substr(0, equals)).empty()) {
       throw std::runtime_error(source + ", line " + std::to_string(lineNumber) +
                                ": expected key=value, found '" + std::string(line) + "'");
     }
-    answers.values_[Lower(Trim(line.substr(0, equals)))] = Unescape(line.substr(equals + 1));
+    answers.values_[Lower(platform::TrimAscii(line.substr(0, equals)))] =
+        Unescape(line.substr(equals + 1));
   }
   return answers;
 }
@@ -103,7 +96,7 @@ std::optional<std::string> Answers::Get(std::string_view key) const {
 bool Answers::Flag(std::string_view key, bool fallback) const {
   const auto value = Get(key);
   if (!value) return fallback;
-  const std::string lower = Lower(Trim(*value));
+  const std::string lower = Lower(platform::TrimAscii(*value));
   if (lower == "yes" || lower == "true" || lower == "1" || lower == "on") return true;
   if (lower == "no" || lower == "false" || lower == "0" || lower == "off") return false;
   return fallback;

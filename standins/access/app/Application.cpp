@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/text/Ascii.h"
 #include "standins/access/app/AppInternal.h"
 #include "standins/access/app/HostOptions.h"
 #include "standins/access/app/Store.h"
@@ -19,10 +20,7 @@ namespace fs = std::filesystem;
 namespace standin {
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return platform::EqualsAsciiNoCase(a, b);
 }
 
 int MsysTypeOf(host::AcObjectType type) {

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/text/Ascii.h"
+
 namespace standin {
 namespace {
 
@@ -21,21 +23,10 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(s[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool ContainsNoCase(std::string_view s, std::string_view needle) {
   if (needle.size() > s.size()) return false;
   for (std::size_t i = 0; i + needle.size() <= s.size(); ++i) {
-    if (StartsWithNoCase(s.substr(i), needle)) return true;
+    if (platform::StartsWithAsciiNoCase(s.substr(i), needle)) return true;
   }
   return false;
 }

@@ -1,24 +1,14 @@
 #include "standins/access/app/HostOptions.h"
 
-#include <cctype>
 #include <cstdint>
 #include <vector>
+
+#include "platform/text/Ascii.h"
 
 namespace standin {
 namespace {
 
 using com::Variant;
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 const std::vector<HostOption>& Table() {
   // Defaults as a fresh installation of the host reports them (numbers are the indexes of
@@ -161,7 +151,7 @@ std::span<const HostOption> HostOptions() {
 
 const HostOption* FindHostOption(std::string_view name) {
   for (const HostOption& option : Table()) {
-    if (EqualNoCase(option.name, name)) return &option;
+    if (platform::EqualsAsciiNoCase(option.name, name)) return &option;
   }
   return nullptr;
 }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <regex>
 
+#include "platform/text/Ascii.h"
+
 namespace standin {
 namespace {
 
@@ -18,14 +20,6 @@ std::vector<std::string_view> Lines(std::string_view code) {
     start = end + 1;
   }
   return lines;
-}
-
-std::string Trimmed(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  std::size_t e = s.size();
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
 }
 
 const std::regex& DeclarationPattern() {
@@ -71,7 +65,7 @@ VbaCodeInfo AnalyzeVbaCode(std::string_view code) {
   std::string previous;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line(lines[i]);
-    const std::string trimmed = Trimmed(line);
+    const std::string trimmed(platform::TrimAscii(line));
     const int number = static_cast<int>(i + 1);
     if (trimmed == "'AccUnit:TestClass") info.isTestClass = true;
     std::smatch match;
