@@ -1,12 +1,17 @@
 #include "foundation/uLogWriter.h"
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "foundation/uAppData.h"
 #include "foundation/uGlobals.h"
@@ -53,12 +58,32 @@ std::filesystem::path DefaultLogFile() {
       throw std::runtime_error("Log folder " + folder.string() +
                                " could not be created: " + error.message());
     }
-    const std::string name = platform::FormatDateTime(settings->LogFileFormat, com::DateTime::Now(),
-                                                      Globals().RegionalSettings);
-    return folder / (name + ".log");
+    const std::string name = TLogWriter::LogFileName(platform::FormatDateTime(
+        settings->LogFileFormat, com::DateTime::Now(), Globals().RegionalSettings));
+    return folder / name;
   }
   return ChangeFileExt(std::filesystem::absolute(Globals().ModuleFile).string(), ".log");
 }
+
+// Closes a file descriptor when it goes.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now; false (errno set) when closing reported an error.
+  bool Close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
 
 // Whether a file system entry of that name exists (any error counts as missing).
 bool ExistsEntry(const std::filesystem::path& path) {
@@ -67,6 +92,21 @@ bool ExistsEntry(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::string TLogWriter::LogFileName(std::string_view formatted) {
+  std::string name(formatted);
+  // Regional date separators or quoted text may bring path separators: they would lead into
+  // folders that do not exist or out of the log folder.
+  for (char& c : name) {
+    if (c == '/' || c == '\\') c = '-';
+  }
+  if (name.empty() || name == "." || name == "..") {
+    DebugTrace("The log file pattern gives no usable file name ('" + std::string(formatted) +
+               "'); the log is named tavro_svn.log");
+    name = "tavro_svn";
+  }
+  return name + ".log";
+}
 
 TLogWriter::TLogWriter() : LogFile(DefaultLogFile()) {}
 
@@ -144,17 +184,32 @@ void TLogWriter::FlushLog() {
     bytes += platform::Utf8ToAnsi(line, replace);
     bytes += "\r\n";
   }
-  std::ofstream out(LogFile, std::ios::binary | std::ios::app);
-  if (!out) {
+  // Lines already appended by a flush that failed halfway are not written again.
+  std::string_view pending(bytes);
+  pending.remove_prefix(std::min(written_, pending.size()));
+  FileDescriptor out(::open(LogFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  if (out.get() < 0) {
     throw std::runtime_error("Log file " + LogFile.string() +
-                             " could not be opened: " + std::generic_category().message(errno));
+                             " could not be opened: " + std::strerror(errno));
   }
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    throw std::runtime_error("Log file " + LogFile.string() + " could not be written");
+  while (!pending.empty()) {
+    const ssize_t n = ::write(out.get(), pending.data(), pending.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      throw std::runtime_error("Log file " + LogFile.string() + " could not be written (" +
+                               std::to_string(written_) + " of " + std::to_string(bytes.size()) +
+                               " bytes written): " + std::strerror(error));
+    }
+    written_ += static_cast<std::size_t>(n);
+    pending.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (!out.Close()) {
+    throw std::runtime_error("Log file " + LogFile.string() +
+                             " could not be written: " + std::strerror(errno));
   }
   buffer_.clear();
+  written_ = 0;
 }
 
 void TLogWriter::SetLogging(bool on) {

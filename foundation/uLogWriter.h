@@ -37,7 +37,8 @@ class TLogWriter {
   // "<time stamp> · <text>") or a separator line (mode 2: 80 em dashes) and writes it at once.
   // The result is the index of the last line added to the buffer, -1 when nothing was added.
   // A file that cannot be written throws std::runtime_error; the lines stay buffered and are
-  // written with the next successful flush.
+  // written with the next successful flush, which goes on after the bytes a failed flush had
+  // already written, so that no line appears twice.
   int AddEntry(std::string_view text, int mode = lmEntry);
   // Formats the arguments into `format` (Delphi Format rules) and adds the result.
   template <typename... Args>
@@ -55,6 +56,10 @@ class TLogWriter {
   // Lines not yet in the file (normally empty; filled when writing failed).
   const std::vector<std::string>& Buffer() const { return buffer_; }
 
+  // The log's file name from the formatted LogFileFormat pattern: "/" and "\\" (regional date
+  // separators, quoted text) become "-", so that the name stays a plain name inside the log
+  // folder; an empty name, "." or ".." gives "tavro_svn". ".log" is appended.
+  static std::string LogFileName(std::string_view formatted);
   // Whether a text counts as an error, warning or summary line.
   static bool IsKeptLine(std::string_view text);
   // The time stamp of an entry line: the pattern of text 700 in the current language, with the
@@ -63,6 +68,7 @@ class TLogWriter {
 
  private:
   std::vector<std::string> buffer_;
+  std::size_t written_ = 0;  // bytes of the buffer's text already in the file
   std::string EntryLine(std::string_view text) const;
 };
 

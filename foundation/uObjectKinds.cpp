@@ -60,7 +60,7 @@ bool ValidKind(int kind) {
 int CurrentNamingPref() {
   const TGlobals* globals = GlobalsOrNull();
   if (globals != nullptr && globals->SettingsManager != nullptr) {
-    return globals->SettingsManager->NamingPref;
+    return globals->SettingsManager->EffectiveNamingPref();
   }
   return nsPrefix;
 }

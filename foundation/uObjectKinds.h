@@ -74,8 +74,8 @@ std::string UnescapeFileName(std::string_view fileName);
 // the name escaped. Empty for a style other than 0-2 and, in the folder style, for a letter
 // that names no kind.
 std::string ObjectFileName(char letter, std::string_view name, int namingPref);
-// The same in the naming style in force (the settings manager's NamingPref; prefix style when
-// there is no settings manager).
+// The same in the naming style in force (the settings manager's EffectiveNamingPref; prefix style
+// when there is no settings manager).
 std::string ObjectFileName(char letter, std::string_view name);
 
 // The object name of a file name (without folder) in the given naming style: prefix style

@@ -93,11 +93,12 @@ namespace {
 
 struct AdditionalFoldersKey {};
 struct TablePropertiesKey {};
+struct NamingPrefKey {};  // the global NamingPref, limited to the three styles
 
-using Field =
-    std::variant<bool TSettingsManager::*, int TSettingsManager::*,
-                 std::uint8_t TSettingsManager::*, std::uint16_t TSettingsManager::*,
-                 std::string TSettingsManager::*, AdditionalFoldersKey, TablePropertiesKey>;
+using Field = std::variant<bool TSettingsManager::*, int TSettingsManager::*,
+                           std::uint8_t TSettingsManager::*, std::uint16_t TSettingsManager::*,
+                           std::string TSettingsManager::*, AdditionalFoldersKey,
+                           TablePropertiesKey, NamingPrefKey>;
 
 struct Key {
   const char* name;
@@ -129,7 +130,7 @@ const std::vector<Key>& Keys() {
       {"Logging", &S::Logging},
       {"MaxRecords", &S::MaxRecords},
       {"MaxRecordsLinked", &S::MaxRecordsLinked},
-      {"NamingPref", &S::NamingPref},
+      {"NamingPref", NamingPrefKey{}},
       {"OpenLastDB", &S::OpenLastDB},
       {"Overwrite", &S::Overwrite},
       {"OwnRibbon", &S::OwnRibbon},
@@ -170,6 +171,16 @@ T ToInteger(std::string_view text, std::string_view what) {
   return static_cast<T>(*value);
 }
 
+// A naming style: 0, 1 or 2; anything else would give every object an empty file name.
+std::uint8_t ToNamingPref(std::string_view text, std::string_view what) {
+  const auto value = platform::TryStrToInt(text);
+  if (!value || !TSettingsManager::IsNamingPref(*value)) {
+    throw BadValue("'" + std::string(text) + "' is no naming style (0, 1 or 2) for " +
+                   std::string(what));
+  }
+  return static_cast<std::uint8_t>(*value);
+}
+
 std::string BoolText(bool value) {
   return value ? "True" : "False";
 }
@@ -199,6 +210,8 @@ std::string ValueText(const TSettingsManager& s, const Key& key) {
           return s.GetTableProperties();
         } else if constexpr (std::is_same_v<F, AdditionalFoldersKey>) {
           return s.GetAdditionalFolders();
+        } else if constexpr (std::is_same_v<F, NamingPrefKey>) {
+          return std::to_string(s.NamingPref);
         } else {
           return std::to_string(static_cast<long long>(s.*field));
         }
@@ -297,6 +310,8 @@ bool TSettingsManager::LoadSettings(const std::string& databaseFile) {
                 this->*field = std::string(text);
               } else if constexpr (std::is_same_v<F, TablePropertiesKey>) {
                 SetTableProperties(text);
+              } else if constexpr (std::is_same_v<F, NamingPrefKey>) {
+                NamingPref = ToNamingPref(text, key.name);
               } else {
                 SetAdditionalFolders(text);
               }
@@ -317,6 +332,9 @@ bool TSettingsManager::LoadSettings(const std::string& databaseFile) {
         // loaded before: its exports would land in another database's working copy.
         ResetDatabaseValues();
       }
+    } else {
+      // No database: no database's naming style is in force.
+      DatabaseNamingPref.reset();
     }
 
     if (configRead) {
@@ -342,6 +360,8 @@ bool TSettingsManager::LoadSettings(const std::string& databaseFile) {
 
 void TSettingsManager::ApplyDatabaseLines(const std::vector<std::string>& lines) {
   const auto has = [&](std::size_t count) { return lines.size() >= count; };
+  // The style of the database read before must not outlive it, also when a line below is bad.
+  DatabaseNamingPref.reset();
   if (has(1)) ProjectFolder = lines[0];
   if (has(2)) SetAdditionalFolders(lines[1]);
   SetDataTables(has(3) ? std::string_view(lines[2]) : std::string_view("*"));
@@ -356,8 +376,7 @@ void TSettingsManager::ApplyDatabaseLines(const std::vector<std::string>& lines)
   if (has(10)) RunOnBuild = ToBool(lines[9], "line 10 of the database settings");
   if (has(11)) MDEName = Trim(lines[10]);
   if (has(12)) {
-    NamingPref =
-        ToInteger<std::uint8_t>(lines[11], "line 12 (naming style) of the database settings");
+    DatabaseNamingPref = ToNamingPref(lines[11], "line 12 (naming style) of the database settings");
   }
 }
 
@@ -373,6 +392,7 @@ void TSettingsManager::ResetDatabaseValues() {
   ImportAsk = false;
   RunOnBuild = false;
   MDEName.clear();
+  DatabaseNamingPref.reset();
 }
 
 bool TSettingsManager::SaveSettings() {
@@ -495,6 +515,27 @@ bool TSettingsManager::SetValidObjects(std::uint16_t mask) {
   return false;
 }
 
+bool TSettingsManager::IsNamingPref(int style) {
+  return style >= 0 && style <= 2;
+}
+
+std::uint8_t TSettingsManager::EffectiveNamingPref() const {
+  return DatabaseNamingPref.value_or(NamingPref);
+}
+
+bool TSettingsManager::SetNamingPref(int style) {
+  if (!IsNamingPref(style)) {
+    throw std::out_of_range(std::to_string(style) + " is no naming style (0, 1 or 2)");
+  }
+  if (IsDatabaseOpen()) {
+    DatabaseNamingPref = static_cast<std::uint8_t>(style);
+    return true;
+  }
+  NamingPref = static_cast<std::uint8_t>(style);
+  DatabaseNamingPref.reset();
+  return false;
+}
+
 // ---- lists ---------------------------------------------------------------------------------
 
 std::string TSettingsManager::GetAdditionalFolders() const {
@@ -558,7 +599,7 @@ bool TSettingsManager::WriteDatabaseSettings(const std::string& projectFolder,
         Trim(ExportMethod),      DatabaseBool(ExportAsk),
         Trim(ImportMethod),      DatabaseBool(RunOnDialog),
         DatabaseBool(ImportAsk), DatabaseBool(RunOnBuild),
-        Trim(MDEName),           std::to_string(NamingPref),
+        Trim(MDEName),           std::to_string(EffectiveNamingPref()),
     };
     const std::filesystem::path file = DatabaseSettingsFile();
     platform::TextWriteOptions options;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,9 @@ class TSettingsManager {
   bool Logging = false;
   int MaxRecords = 0;
   int MaxRecordsLinked = 0;
-  std::uint8_t NamingPref = 0;  // global, overridden per database
+  // The global naming style (0 prefix, 1 suffix, 2 folder), as the configuration file holds it.
+  // The style in force is EffectiveNamingPref().
+  std::uint8_t NamingPref = 0;
   bool OpenLastDB = false;
   bool Overwrite = true;
   bool OwnRibbon = true;
@@ -79,6 +82,9 @@ class TSettingsManager {
   bool ImportAsk = false;
   bool RunOnBuild = false;
   std::string MDEName;
+  // Line 12: the naming style of that database, overriding the global NamingPref; nothing when
+  // the last per-database file read had no valid line 12 or none was read.
+  std::optional<std::uint8_t> DatabaseNamingPref;
 
   // --- memory only ---
   bool ImportAsLocal = false;
@@ -92,8 +98,9 @@ class TSettingsManager {
   // well-formed XML throws std::runtime_error naming the file and the fault; the document and
   // values in memory are left as they were.
   bool LoadSettings(const std::string& databaseFile = {});
-  // Writes the configuration file (known keys updated, everything else kept) and the
-  // per-database file of the open database. False when the configuration file was not written.
+  // Writes the configuration file (known keys updated, everything else kept; NamingPref is the
+  // global style, never a database's) and the per-database file of the open database. False
+  // when the configuration file was not written; the values in memory stay either way.
   bool SaveSettings();
   // Builds a new configuration document from the values in memory and saves it (the
   // configuration file only).
@@ -114,6 +121,14 @@ class TSettingsManager {
   // The effective mask.
   std::uint16_t EffectiveValidObjects() const;
 
+  // Whether a naming style is one of the three known ones (0, 1, 2).
+  static bool IsNamingPref(int style);
+  // The naming style in force: the database's (line 12) when one was read, else the global one.
+  std::uint8_t EffectiveNamingPref() const;
+  // Sets the style of the open database when a database is open (true), else the global style
+  // (false). Throws std::out_of_range for a style other than 0, 1 and 2.
+  bool SetNamingPref(int style);
+
   std::string GetAdditionalFolders() const;
   void SetAdditionalFolders(std::string_view text);
   // One trailing separator removed, then looked up without regard to letter case.
@@ -127,9 +142,9 @@ class TSettingsManager {
   // The lines of a per-database file (`file`, or the one of the open database when empty)
   // replace `lines` when the file exists.
   void ReadDatabaseSettings(std::vector<std::string>& lines, const std::string& file = {}) const;
-  // Writes the twelve lines of the open database's per-database file; false (nothing written)
-  // when no database is open, the folder is not writable or a value cannot be written in the
-  // ANSI code page.
+  // Writes the twelve lines of the open database's per-database file (line 12: the naming style
+  // in force); false (nothing written) when no database is open, the folder is not writable or
+  // a value cannot be written in the ANSI code page.
   bool WriteDatabaseSettings(const std::string& projectFolder,
                              const std::string& additionalFolders);
 

@@ -135,8 +135,15 @@ void TStagedFile::Commit() {
 }
 
 TStagedFile DownloadUpdateFile(const TUpdateFile& file, const std::filesystem::path& folder,
-                               const TDownloadProgress& progress) {
+                               const TDownloadProgress& progress, std::uint64_t maxSize) {
   const std::filesystem::path target = folder / file.Name;
+  if (file.Size && *file.Size > maxSize) {
+    throw TUpdateError("The update file " + file.Name + " is declared with " +
+                       std::to_string(*file.Size) + " bytes, more than the " +
+                       std::to_string(maxSize) + " bytes an update file may have");
+  }
+  // A file without a declared size may not grow without bound either.
+  const std::uint64_t limit = file.Size.value_or(maxSize);
   std::string pattern = (folder / ("." + file.Name + ".XXXXXX")).string();
   FileDescriptor out(::mkstemp(pattern.data()));
   if (out.get() < 0) {
@@ -147,7 +154,7 @@ TStagedFile DownloadUpdateFile(const TUpdateFile& file, const std::filesystem::p
 
   std::uint64_t received = 0;
   const THttpSink sink = [&](std::string_view block) {
-    if (file.Size && received + block.size() > *file.Size) return false;
+    if (block.size() > limit - received) return false;
     WriteAll(out.get(), block, staged.Temporary());
     received += block.size();
     if (progress) progress(received);
@@ -158,7 +165,10 @@ TStagedFile DownloadUpdateFile(const TUpdateFile& file, const std::filesystem::p
   options.TimeoutSeconds = 0;
   try {
     HttpStream(file.Url, sink, options, [&] {
-      return "the server sent more than the declared " + std::to_string(*file.Size) + " bytes";
+      return file.Size
+                 ? "the server sent more than the declared " + std::to_string(*file.Size) + " bytes"
+                 : "the server sent more than the " + std::to_string(maxSize) +
+                       " bytes an update file may have";
     });
   } catch (const THttpError& e) {
     throw TUpdateError(std::string("Download of ") + file.Name + " failed: " + e.what());

@@ -62,11 +62,16 @@ class TStagedFile {
 // Told the number of bytes of the current file received so far.
 using TDownloadProgress = std::function<void(std::uint64_t received)>;
 
+// The largest update file accepted, declared or not: 512 MiB.
+inline constexpr std::uint64_t kMaxUpdateFileSize = std::uint64_t{512} * 1024 * 1024;
+
 // Downloads `file` into a temporary file in `folder`. The target keeps its permissions when it
 // exists. Throws TUpdateError when the download fails, breaks off, or delivers other than the
-// declared size (a longer reply is cut off as soon as it passes that size); the temporary file
-// is removed then.
+// declared size (a longer reply is cut off as soon as it passes that size), when the declared
+// size exceeds `maxSize`, or when a file without a declared size grows beyond `maxSize`; the
+// temporary file is removed then.
 TStagedFile DownloadUpdateFile(const TUpdateFile& file, const std::filesystem::path& folder,
-                               const TDownloadProgress& progress = {});
+                               const TDownloadProgress& progress = {},
+                               std::uint64_t maxSize = kMaxUpdateFileSize);
 
 }  // namespace tavro

@@ -35,12 +35,13 @@ std::optional<int> ParseInt(std::string_view text) {
   return value;
 }
 
+// A size or a type: a decimal number, never negative.
 int IntAttribute(const pugi::xml_node& node, const char* name) {
   const std::string_view text = node.attribute(name).value();
   const auto value = ParseInt(text);
-  if (!value) {
+  if (!value || *value < 0) {
     throw TVersionError("The attribute \"" + std::string(name) + "\" of <" + node.name() +
-                        "> is not a number: \"" + std::string(text) + "\"");
+                        "> is not a number of 0 or more: \"" + std::string(text) + "\"");
   }
   return *value;
 }

@@ -46,7 +46,7 @@ std::string VersionDocumentAddress();
 
 // Reads a version document into `info`. Elements that are missing leave their fields as they
 // are; on an error the fields read before it keep their new values. Throws TVersionError when
-// the text is not XML or a number attribute is not a decimal integer.
+// the text is not XML or a number attribute (size, type) is not a decimal integer of 0 or more.
 void ReadVersionDocument(std::string_view text, TVersionInfo& info);
 
 // Fetches the version document from the update server and reads it into `info`. An empty reply

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -51,6 +54,28 @@ class UniqueFd {
 // kernel cannot give one (ESRCH: no such process).
 UniqueFd OpenPidFd(pid_t pid) {
   return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+}
+
+// TAVRO_WAIT_WITHOUT_PIDFD set (to anything but empty or "0") makes WaitForProcessEnd use its
+// fallback for systems without process descriptors, so that the fallback can be tried here.
+bool PidFdsDisabled() {
+  const char* value = std::getenv("TAVRO_WAIT_WITHOUT_PIDFD");
+  return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+// Whether the process has ended, without a process descriptor: gone (kill answers ESRCH), or
+// a zombie that its parent has not reaped yet (state "Z" or "X" in /proc/<pid>/stat), which
+// kill still answers for.
+bool ProcessHasEnded(pid_t pid) {
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!stat || !std::getline(stat, line)) return false;  // no /proc: only kill can tell
+  // "<pid> (<command>) <state> ...": the command may hold blanks and ")" itself.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return false;
+  const char state = line[close + 2];
+  return state == 'Z' || state == 'X';
 }
 
 // Lets a Qt application handle its pending events, when there is one.
@@ -233,8 +258,9 @@ bool WaitForProcessEnd(pid_t pid, std::optional<std::chrono::milliseconds> timeo
     throw ProcessError("cannot wait for process " + std::to_string(pid) + ": not a process id");
   }
   const auto deadline = timeout ? std::optional(Clock::now() + *timeout) : std::nullopt;
-  const UniqueFd exited = OpenPidFd(pid);
-  if (!exited.valid() && errno == ESRCH) return true;
+  const bool usePidFd = !PidFdsDisabled();
+  const UniqueFd exited = usePidFd ? OpenPidFd(pid) : UniqueFd();
+  if (usePidFd && !exited.valid() && errno == ESRCH) return true;
 
   for (;;) {
     auto slice = kPollInterval;
@@ -253,8 +279,8 @@ bool WaitForProcessEnd(pid_t pid, std::optional<std::chrono::milliseconds> timeo
                            std::strerror(errno));
       }
     } else {
-      // Without process descriptors, ask whether the process still exists.
-      if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+      // Without process descriptors, ask whether the process still runs.
+      if (ProcessHasEnded(pid)) return true;
       std::this_thread::sleep_for(slice);
     }
     ProcessPendingEvents();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "FoundationFixture.h"
@@ -85,7 +86,8 @@ TEST_F(HostSettingsTest, DatabaseSettingsFileIsTwelveAnsiLinesWithCrLf) {
   settings.ImportMethod = "AfterImport";
   settings.RunOnBuild = true;
   settings.MDEName = "MakeMde";
-  settings.NamingPref = 1;
+  EXPECT_TRUE(settings.SetNamingPref(1));  // a database is open: its style, not the global one
+  EXPECT_EQ(settings.NamingPref, 0);
   ASSERT_TRUE(settings.WriteDatabaseSettings("/work/Übersicht", "Shared;\"Common Code\""));
   EXPECT_EQ(ReadBytes(TavroFile()),
             "/work/\xDC"
@@ -99,7 +101,7 @@ TEST_F(HostSettingsTest, DatabaseSettingsFileIsTwelveAnsiLinesWithCrLf) {
 
   // Loading reads it back.
   settings.ProjectFolder.clear();
-  settings.NamingPref = 0;
+  settings.DatabaseNamingPref.reset();
   ASSERT_TRUE(settings.LoadSettings());
   EXPECT_EQ(settings.ProjectFolder, "/work/Übersicht");
   EXPECT_EQ(settings.AdditionalFolders, (std::vector<std::string>{"Shared", "Common Code"}));
@@ -109,7 +111,8 @@ TEST_F(HostSettingsTest, DatabaseSettingsFileIsTwelveAnsiLinesWithCrLf) {
   EXPECT_TRUE(settings.ExportAsk);
   EXPECT_TRUE(settings.RunOnBuild);
   EXPECT_FALSE(settings.ImportAsk);
-  EXPECT_EQ(settings.NamingPref, 1);
+  EXPECT_EQ(settings.EffectiveNamingPref(), 1);
+  EXPECT_EQ(settings.NamingPref, 0);
 
   app->CloseCurrentDatabase();
   EXPECT_FALSE(settings.WriteDatabaseSettings("/x", ""));  // no database: nothing written
@@ -128,19 +131,21 @@ TEST_F(HostSettingsTest, ShortFilesAndLineTwelveOverrideForThatDatabaseOnly) {
   EXPECT_EQ(settings.GetDataTables(), "*");
   EXPECT_TRUE(settings.IsDataTable("Anything"));
   EXPECT_EQ(settings.DatabaseValidObjects, 0x0123);
-  EXPECT_EQ(settings.NamingPref, 0);
+  EXPECT_EQ(settings.EffectiveNamingPref(), 0);
 
   WriteBytes(TavroFile(),
              Lines({"/wc/orders", "", "", "65535", "", "0", "", "0", "0", "0", "", "2"}));
   ASSERT_TRUE(settings.LoadSettings());
-  EXPECT_EQ(settings.NamingPref, 2);
+  EXPECT_EQ(settings.EffectiveNamingPref(), 2);
+  EXPECT_EQ(settings.NamingPref, 0);
   EXPECT_EQ(ObjectFileName('F', "Form1"), "Forms/Form1.def");
   EXPECT_TRUE(settings.IsKindEnabled(TSettingsManager::KindBit(16)));
 
   // Another database without its own line 12 gets the global style again.
   app->CloseCurrentDatabase();
   ASSERT_TRUE(settings.LoadSettings());
-  EXPECT_EQ(settings.NamingPref, 0);
+  EXPECT_EQ(settings.EffectiveNamingPref(), 0);
+  EXPECT_EQ(ObjectFileName('F', "Form1"), "F_Form1.def");
 }
 
 TEST_F(HostSettingsTest, NonNumericLinesGiveFalseWithEarlierLinesKept) {
@@ -153,13 +158,103 @@ TEST_F(HostSettingsTest, NonNumericLinesGiveFalseWithEarlierLinesKept) {
   EXPECT_EQ(settings.ProjectFolder, "/wc/a");
   EXPECT_EQ(settings.GetDataTables(), "T1");
   EXPECT_EQ(settings.ExportMethod, "");  // after the bad line: not read
-  EXPECT_EQ(settings.NamingPref, 0);
+  EXPECT_EQ(settings.EffectiveNamingPref(), 0);
 
   WriteBytes(TavroFile(), Lines({"/wc/b", "", "", "7", "", "0", "", "0", "0", "0", "", "two"}));
   EXPECT_FALSE(settings.LoadSettings());
   EXPECT_EQ(settings.ProjectFolder, "/wc/b");
   EXPECT_EQ(settings.DatabaseValidObjects, 7);
-  EXPECT_EQ(settings.NamingPref, 0);
+  EXPECT_EQ(settings.EffectiveNamingPref(), 0);
+}
+
+TEST_F(HostSettingsTest, SavingWithADatabaseStyleKeepsTheGlobalStyleForOtherDatabases) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  WriteBytes(TavroFile(),
+             Lines({"/wc/orders", "", "*", "65535", "", "0", "", "0", "0", "0", "", "2"}));
+  ASSERT_TRUE(settings.LoadSettings());
+  ASSERT_EQ(settings.EffectiveNamingPref(), 2);
+
+  // Saved with the override in force: the configuration keeps the global style, the database
+  // file keeps its own.
+  ASSERT_TRUE(settings.SaveSettings());
+  EXPECT_NE(ReadBytes(ConfigPath()).find("<NamingPref value=\"0\""), std::string::npos);
+  EXPECT_EQ(ReadBytes(TavroFile()).substr(ReadBytes(TavroFile()).size() - 3), "2\r\n");
+
+  // Loaded afresh (a new session) with another database open: the global style.
+  app->CloseCurrentDatabase();
+  app->NewCurrentDatabase((DataFolder() / "Other.mdb").string());
+  TSettingsManager& reloaded = MakeSettings();
+  EXPECT_EQ(reloaded.NamingPref, 0);
+  EXPECT_EQ(reloaded.EffectiveNamingPref(), 0);
+  EXPECT_EQ(ObjectFileName('F', "Form1"), "F_Form1.def");
+
+  // Back to the first database: its own style again.
+  app->CloseCurrentDatabase();
+  OpenDatabase();
+  ASSERT_TRUE(reloaded.LoadSettings());
+  EXPECT_EQ(reloaded.EffectiveNamingPref(), 2);
+  EXPECT_EQ(ObjectFileName('F', "Form1"), "Forms/Form1.def");
+
+  // Changing the style while a database is open changes that database only; without a
+  // database it changes the global style.
+  EXPECT_TRUE(reloaded.SetNamingPref(1));
+  ASSERT_TRUE(reloaded.SaveSettings());
+  EXPECT_NE(ReadBytes(ConfigPath()).find("<NamingPref value=\"0\""), std::string::npos);
+  EXPECT_EQ(ReadBytes(TavroFile()).substr(ReadBytes(TavroFile()).size() - 3), "1\r\n");
+  app->CloseCurrentDatabase();
+  ASSERT_TRUE(reloaded.LoadSettings());
+  EXPECT_EQ(reloaded.EffectiveNamingPref(), 0);
+  EXPECT_FALSE(reloaded.SetNamingPref(2));
+  EXPECT_EQ(reloaded.NamingPref, 2);
+  ASSERT_TRUE(reloaded.SaveSettings());
+  EXPECT_NE(ReadBytes(ConfigPath()).find("<NamingPref value=\"2\""), std::string::npos);
+  EXPECT_THROW(reloaded.SetNamingPref(3), std::out_of_range);
+  EXPECT_EQ(reloaded.NamingPref, 2);
+}
+
+TEST_F(HostSettingsTest, LineTwelveOutsideTheThreeStylesIsABadValue) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  for (const char* bad : {"3", "255", "-1", "256", "1x"}) {
+    SCOPED_TRACE(bad);
+    WriteBytes(TavroFile(),
+               Lines({"/wc/a", "", "*", "65535", "", "0", "", "0", "0", "0", "", "1"}));
+    ASSERT_TRUE(settings.LoadSettings());
+    ASSERT_EQ(settings.EffectiveNamingPref(), 1);
+
+    WriteBytes(TavroFile(),
+               Lines({"/wc/b", "", "*", "65535", "", "0", "", "0", "0", "0", "", bad}));
+    EXPECT_FALSE(settings.LoadSettings());
+    EXPECT_EQ(settings.ProjectFolder, "/wc/b");    // the lines before it were read
+    EXPECT_EQ(settings.EffectiveNamingPref(), 0);  // the global style, not the last database's
+    EXPECT_EQ(ObjectFileName('F', "Form1"), "F_Form1.def");
+  }
+}
+
+TEST_F(HostSettingsTest, DatabaseFolderThatCannotBeWrittenGivesFalseAndWritesNothing) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  ASSERT_TRUE(settings.WriteDatabaseSettings("/wc/orders", ""));
+  const std::string before = ReadBytes(TavroFile());
+
+  // The database's folder is replaced by a regular file (permissions do not stop root).
+  const std::filesystem::path moved = tmp / "Data.moved";
+  std::filesystem::rename(DataFolder(), moved);
+  WriteBytes(DataFolder(), "not a folder");
+  EXPECT_FALSE(settings.WriteDatabaseSettings("/wc/other", ""));
+  EXPECT_EQ(ReadBytes(DataFolder()), "not a folder");
+  EXPECT_EQ(ReadBytes(moved / "Orders.tavro"), before);
+
+  // SaveSettings still writes the configuration file.
+  settings.Language = 2000;
+  EXPECT_TRUE(settings.SaveSettings());
+  EXPECT_NE(ReadBytes(ConfigPath()).find("<Language value=\"2000\""), std::string::npos);
+  EXPECT_EQ(ReadBytes(DataFolder()), "not a folder");
+  EXPECT_EQ(ReadBytes(moved / "Orders.tavro"), before);
+
+  std::filesystem::remove(DataFolder());
+  std::filesystem::rename(moved, DataFolder());
 }
 
 TEST_F(HostSettingsTest, DatabaseWithoutSettingsFileDoesNotInheritTheLastOne) {

@@ -5,9 +5,16 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "update/LoopbackHttpServer.h"
@@ -63,9 +70,12 @@ class UpdaterProgramTest : public ::testing::Test {
                   {server.Url("/files/tavro_svn.html"), std::to_string(newHelp.size())}});
   }
 
-  RunResult Run(const QStringList& arguments) {
+  // Runs the copied updater; `extra` adds environment variables.
+  RunResult Run(const QStringList& arguments,
+                const std::vector<std::pair<QString, QString>>& extra = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : extra) environment.insert(name, value);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("TAVRO_UPDATER_HEADLESS", "1");
     environment.insert("TAVRO_UPDATE_URL", QString::fromStdString(server.BaseUrl()));
@@ -136,13 +146,45 @@ TEST_F(UpdaterProgramTest, AProcessThatDoesNotExistIsNotWaitedFor) {
   ASSERT_TRUE(ended.waitForStarted());
   const qint64 pid = ended.processId();
   ASSERT_TRUE(ended.waitForFinished());
-  const auto started = std::chrono::steady_clock::now();
 
-  const RunResult result = Run({QString::number(pid)});
+  // With process descriptors, and with the fallback for systems without them.
+  for (const char* withoutPidFd : {"0", "1"}) {
+    SCOPED_TRACE(std::string("TAVRO_WAIT_WITHOUT_PIDFD=") + withoutPidFd);
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult result =
+        Run({QString::number(pid)}, {{"TAVRO_WAIT_WITHOUT_PIDFD", withoutPidFd}});
+    EXPECT_EQ(result.output, kSuccess + "\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the wait did not end at once";
+    EXPECT_TRUE(HasContent("tavro_svn.so", newModule));
+  }
+}
 
-  EXPECT_EQ(result.output, kSuccess + "\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
-  EXPECT_TRUE(HasContent("tavro_svn.so", newModule));
+TEST_F(UpdaterProgramTest, AProcessThatEndedButIsNotReapedYetIsNotWaitedFor) {
+  ServeBothFiles();
+  // A child of this test that has ended and is left unreaped: a zombie, which still answers
+  // kill(pid, 0).
+  const pid_t zombie = ::fork();
+  ASSERT_GE(zombie, 0);
+  if (zombie == 0) ::_exit(0);
+  for (int i = 0; i < 200; ++i) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == zombie) {
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+
+  for (const char* withoutPidFd : {"0", "1"}) {
+    SCOPED_TRACE(std::string("TAVRO_WAIT_WITHOUT_PIDFD=") + withoutPidFd);
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult result =
+        Run({QString::number(zombie)}, {{"TAVRO_WAIT_WITHOUT_PIDFD", withoutPidFd}});
+    EXPECT_EQ(result.output, kSuccess + "\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the wait did not end at once";
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(zombie, &status, 0), zombie);
 }
 
 TEST_F(UpdaterProgramTest, ATraversalNameRefusesTheWholePackage) {
