@@ -559,19 +559,9 @@ struct VariantAccess {
     return value;
   }
 
-  static std::string Describe(const Variant& v) {
-    if (v.type_ == VarType::BStr) return Quote(std::get<std::string>(v.storage_));
-    return VarTypeName(v.type_);
-  }
-
-  // The value as a whole number for an integer `target` (range checked by the caller, except
-  // that &H/&O text is taken as a bit pattern of the target's width).
-  static Wide WholeNumber(const Variant& v, VarType target, const Range& range) {
+  // The stored whole number of a Boolean or integer value; nullopt for the other types.
+  static std::optional<Wide> StoredInteger(const Variant& v) {
     switch (v.type_) {
-      case VarType::Empty:
-        return 0;
-      case VarType::Null:
-        ThrowNull(target);
       case VarType::Bool:
       case VarType::I1:
       case VarType::I2:
@@ -583,6 +573,25 @@ struct VariantAccess {
       case VarType::UI4:
       case VarType::UI8:
         return std::get<std::uint64_t>(v.storage_);
+      default:
+        return std::nullopt;
+    }
+  }
+
+  static std::string Describe(const Variant& v) {
+    if (v.type_ == VarType::BStr) return Quote(std::get<std::string>(v.storage_));
+    return VarTypeName(v.type_);
+  }
+
+  // The value as a whole number for an integer `target` (range checked by the caller, except
+  // that &H/&O text is taken as a bit pattern of the target's width).
+  static Wide WholeNumber(const Variant& v, VarType target, const Range& range) {
+    if (const auto stored = StoredInteger(v)) return *stored;
+    switch (v.type_) {
+      case VarType::Empty:
+        return 0;
+      case VarType::Null:
+        ThrowNull(target);
       case VarType::R4:
       case VarType::R8: {
         const double d = std::get<double>(v.storage_);
@@ -636,22 +645,12 @@ struct VariantAccess {
   }
 
   static double Double(const Variant& v, VarType target) {
+    if (const auto stored = StoredInteger(v)) return static_cast<double>(*stored);
     switch (v.type_) {
       case VarType::Empty:
         return 0.0;
       case VarType::Null:
         ThrowNull(target);
-      case VarType::Bool:
-      case VarType::I1:
-      case VarType::I2:
-      case VarType::I4:
-      case VarType::I8:
-        return static_cast<double>(std::get<std::int64_t>(v.storage_));
-      case VarType::UI1:
-      case VarType::UI2:
-      case VarType::UI4:
-      case VarType::UI8:
-        return static_cast<double>(std::get<std::uint64_t>(v.storage_));
       case VarType::R4:
       case VarType::R8:
         return std::get<double>(v.storage_);
@@ -682,20 +681,10 @@ struct VariantAccess {
       }
       return Currency{static_cast<std::int64_t>(scaled)};
     };
+    if (const auto stored = StoredInteger(v)) return fits(*stored * 10000);
     switch (v.type_) {
       case VarType::Currency:
         return std::get<Currency>(v.storage_);
-      case VarType::Bool:
-      case VarType::I1:
-      case VarType::I2:
-      case VarType::I4:
-      case VarType::I8:
-        return fits(Wide{std::get<std::int64_t>(v.storage_)} * 10000);
-      case VarType::UI1:
-      case VarType::UI2:
-      case VarType::UI4:
-      case VarType::UI8:
-        return fits(Wide{std::get<std::uint64_t>(v.storage_)} * 10000);
       case VarType::BStr: {
         const auto& text = std::get<std::string>(v.storage_);
         if (auto word = ParseBoolWord(text)) return Currency{*word ? -10000 : 0};
@@ -737,6 +726,7 @@ struct VariantAccess {
   }
 
   static bool ToBool(const Variant& v) {
+    if (const auto stored = StoredInteger(v)) return *stored != 0;
     switch (v.type_) {
       case VarType::BStr: {
         const auto& text = std::get<std::string>(v.storage_);
@@ -747,17 +737,6 @@ struct VariantAccess {
       }
       case VarType::Currency:
         return std::get<Currency>(v.storage_).scaled != 0;
-      case VarType::Bool:
-      case VarType::I1:
-      case VarType::I2:
-      case VarType::I4:
-      case VarType::I8:
-        return std::get<std::int64_t>(v.storage_) != 0;
-      case VarType::UI1:
-      case VarType::UI2:
-      case VarType::UI4:
-      case VarType::UI8:
-        return std::get<std::uint64_t>(v.storage_) != 0;
       default:
         return Double(v, VarType::Bool) != 0.0;
     }
@@ -1006,25 +985,10 @@ std::string Variant::toStringOr(std::string_view fallback) const {
 Variant Variant::changeType(VarType target) const {
   if (target == type_) return *this;
   if (const auto range = IntegerRange(target)) {
+    // In range for the target, so stored as the constructor of that type stores it.
     const Wide value = VariantAccess::Integer(*this, target);
-    switch (target) {
-      case VarType::I1:
-        return Variant(static_cast<std::int8_t>(value));
-      case VarType::UI1:
-        return Variant(static_cast<std::uint8_t>(value));
-      case VarType::I2:
-        return Variant(static_cast<std::int16_t>(value));
-      case VarType::UI2:
-        return Variant(static_cast<std::uint16_t>(value));
-      case VarType::I4:
-        return Variant(static_cast<std::int32_t>(value));
-      case VarType::UI4:
-        return Variant(static_cast<std::uint32_t>(value));
-      case VarType::I8:
-        return Variant(static_cast<std::int64_t>(value));
-      default:
-        return Variant(static_cast<std::uint64_t>(value));
-    }
+    if (range->isSigned) return Variant(target, static_cast<std::int64_t>(value));
+    return Variant(target, static_cast<std::uint64_t>(value));
   }
   switch (target) {
     case VarType::Empty:
