@@ -55,14 +55,31 @@ void CheckName(const std::string& name) {
   Raise(apperr::kObjectNotFound, "The host cannot find the object '" + name + "'.");
 }
 
+[[noreturn]] void InvalidObjectType(host::AcObjectType type, const std::string& action) {
+  Raise(apperr::kInvalidObjectType, "The Object Type argument for the action or method '" + action +
+                                        "' is blank or invalid (" +
+                                        std::to_string(static_cast<int>(type)) + ").");
+}
+
 DesignKind RequireKind(host::AcObjectType type, int version, const std::string& action) {
   auto kind = DesignKindOf(type);
-  if (!kind || (*kind == DesignKind::DataMacro && version < 14)) {
-    Raise(apperr::kInvalidObjectType, "The Object Type argument for the action or method '" +
-                                          action + "' is blank or invalid (" +
-                                          std::to_string(static_cast<int>(type)) + ").");
-  }
+  if (!kind || (*kind == DesignKind::DataMacro && version < 14)) InvalidObjectType(type, action);
   return *kind;
+}
+
+// A form, report, macro, module or page that exists and may be changed in this file.
+struct ChangeableDesign {
+  DesignKind kind;
+  int msysType;
+};
+
+ChangeableDesign RequireChangeableDesign(DatabaseFile& db, host::AcObjectType type,
+                                         const std::string& name) {
+  const DesignKind kind = *DesignKindOf(type);
+  RefuseInCompiledFile(db, kind, name);
+  const int msysType = MsysTypeOf(type);
+  if (!db.FindObject(msysType, name)) NotFound(name);
+  return {kind, msysType};
 }
 
 std::string ReadBytes(const std::string& file) {
@@ -232,10 +249,7 @@ void StandinApplication::DeleteObject(host::AcObjectType type, const std::string
     case host::acMacro:
     case host::acModule:
     case host::acDataAccessPage: {
-      const DesignKind kind = *DesignKindOf(type);
-      RefuseInCompiledFile(db, kind, name);
-      const int msysType = MsysTypeOf(type);
-      if (!db.FindObject(msysType, name)) NotFound(name);
+      const auto [kind, msysType] = RequireChangeableDesign(db, type, name);
       DatabaseFile::Transaction transaction(db);
       const auto text = store::LoadText(db, kind, name);
       db.DeleteObject(msysType, name);
@@ -259,10 +273,7 @@ void StandinApplication::DeleteObject(host::AcObjectType type, const std::string
       break;
     }
     default:
-      Raise(apperr::kInvalidObjectType,
-            "The Object Type argument for the action or method 'DeleteObject' is blank or "
-            "invalid (" +
-                std::to_string(static_cast<int>(type)) + ").");
+      InvalidObjectType(type, "DeleteObject");
   }
   if (state_->selectedType == type && EqualsNoCase(state_->selectedName, name)) {
     state_->selectedType = host::acDefault;
@@ -300,10 +311,7 @@ void StandinApplication::Rename(const std::string& newName, host::AcObjectType t
     case host::acMacro:
     case host::acModule:
     case host::acDataAccessPage: {
-      const DesignKind kind = *DesignKindOf(type);
-      RefuseInCompiledFile(db, kind, oldName);
-      const int msysType = MsysTypeOf(type);
-      if (!db.FindObject(msysType, oldName)) NotFound(oldName);
+      const auto [kind, msysType] = RequireChangeableDesign(db, type, oldName);
       if (db.FindObject(msysType, newName) && !EqualsNoCase(oldName, newName)) {
         Raise(host::errors::kObjectExists, "Object '" + newName + "' already exists.");
       }
@@ -320,9 +328,7 @@ void StandinApplication::Rename(const std::string& newName, host::AcObjectType t
       break;
     }
     default:
-      Raise(apperr::kInvalidObjectType,
-            "The Object Type argument for the action or method 'Rename' is blank or invalid (" +
-                std::to_string(static_cast<int>(type)) + ").");
+      InvalidObjectType(type, "Rename");
   }
   if (state_->selectedType == type && EqualsNoCase(state_->selectedName, oldName)) {
     SelectObject(type, newName);
@@ -352,10 +358,7 @@ void StandinApplication::SelectObject(host::AcObjectType type, const std::string
       found = name;
       break;
     default:
-      Raise(apperr::kInvalidObjectType,
-            "The Object Type argument for the action or method 'SelectObject' is blank or "
-            "invalid (" +
-                std::to_string(static_cast<int>(type)) + ").");
+      InvalidObjectType(type, "SelectObject");
   }
   if (found.empty()) NotFound(name);
   state_->selectedType = type;
