@@ -10,35 +10,10 @@
 #include <string>
 
 #include "foundation/uGlobals.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 namespace foundationtest {
-
-// Sets (or, with nullopt, removes) an environment variable for its lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class FoundationTest : public ::testing::Test {
  protected:
@@ -52,7 +27,7 @@ class FoundationTest : public ::testing::Test {
   std::filesystem::path ConfigPath() const { return AppData() / "TAVRO" / "tavro_svn.cfg"; }
 
   testsupport::TempDir tmp;
-  ScopedEnv appData{"APPDATA", (tmp.path() / "appdata").string()};
+  testsupport::EnvGuard appData{"APPDATA", (tmp.path() / "appdata").string()};
   tavro::TGlobalsScope globals;
 };
 

@@ -48,9 +48,9 @@ TEST_F(LogWriterTest, DefaultFileIsNamedByTheDatePatternBelowAppData) {
   const std::string today = platform::FormatDateTime("yyyymmdd", com::DateTime::Now());
   EXPECT_EQ(dated.LogFile.filename().string(), "tavro_" + today + ".log");
 
-  foundationtest::ScopedEnv noAppData("APPDATA", std::nullopt);
-  foundationtest::ScopedEnv noXdg("XDG_CONFIG_HOME", std::nullopt);
-  foundationtest::ScopedEnv noHome("HOME", std::nullopt);
+  testsupport::EnvGuard noAppData("APPDATA", std::nullopt);
+  testsupport::EnvGuard noXdg("XDG_CONFIG_HOME", std::nullopt);
+  testsupport::EnvGuard noHome("HOME", std::nullopt);
   EXPECT_EQ(TLogWriter().LogFile, ModuleFolder() / "tavro_svn.log");
 }
 
@@ -145,7 +145,7 @@ TEST_F(LogWriterTest, ShowLogOpensTheFileOrReportsItMissing) {
   const std::filesystem::path recorder = tmp / "recorder.sh";
   testsupport::WriteBytes(recorder, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + "'\n");
   std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
-  foundationtest::ScopedEnv opener("TAVRO_OPEN_COMMAND", recorder.string());
+  testsupport::EnvGuard opener("TAVRO_OPEN_COMMAND", recorder.string());
   log.Enabled = true;
   log.AddEntry("x", TLogWriter::lmEntry);
   log.ShowLog();

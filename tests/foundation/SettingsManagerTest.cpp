@@ -10,7 +10,7 @@
 #include "support/TempDir.h"
 
 using namespace tavro;
-using foundationtest::ScopedEnv;
+using testsupport::EnvGuard;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
@@ -198,9 +198,9 @@ TEST_F(SettingsTest, MalformedConfigurationIsReportedAndNeverLost) {
 }
 
 TEST_F(SettingsTest, WithoutAppDataTheConfigurationLiesBesideTheModule) {
-  ScopedEnv noAppData("APPDATA", std::nullopt);
-  ScopedEnv noXdg("XDG_CONFIG_HOME", std::nullopt);
-  ScopedEnv noHome("HOME", std::nullopt);
+  EnvGuard noAppData("APPDATA", std::nullopt);
+  EnvGuard noXdg("XDG_CONFIG_HOME", std::nullopt);
+  EnvGuard noHome("HOME", std::nullopt);
   TSettingsManager settings(true);
   EXPECT_EQ(settings.ConfigFile, ModuleFolder() / "tavro_svn.cfg");
   EXPECT_TRUE(std::filesystem::exists(ModuleFolder() / "tavro_svn.cfg"));
@@ -208,11 +208,11 @@ TEST_F(SettingsTest, WithoutAppDataTheConfigurationLiesBesideTheModule) {
 }
 
 TEST_F(SettingsTest, AppDataFallsBackToTheDesktopConfigFolders) {
-  ScopedEnv noAppData("APPDATA", "");
-  ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "xdg").string());
+  EnvGuard noAppData("APPDATA", "");
+  EnvGuard xdg("XDG_CONFIG_HOME", (tmp / "xdg").string());
   EXPECT_EQ(TSettingsManager(false).ConfigFile, tmp / "xdg" / "TAVRO" / "tavro_svn.cfg");
-  ScopedEnv noXdg("XDG_CONFIG_HOME", std::nullopt);
-  ScopedEnv home("HOME", (tmp / "home").string());
+  EnvGuard noXdg("XDG_CONFIG_HOME", std::nullopt);
+  EnvGuard home("HOME", (tmp / "home").string());
   EXPECT_EQ(TSettingsManager(false).ConfigFile,
             tmp / "home" / ".config" / "TAVRO" / "tavro_svn.cfg");
 }

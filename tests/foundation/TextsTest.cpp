@@ -93,7 +93,7 @@ TEST_F(TextsTest, ShowHelpTopicOpensThePage) {
   const std::filesystem::path recorder = tmp / "recorder.sh";
   testsupport::WriteBytes(recorder, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + "'\n");
   std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
-  foundationtest::ScopedEnv opener("TAVRO_OPEN_COMMAND", recorder.string());
+  testsupport::EnvGuard opener("TAVRO_OPEN_COMMAND", recorder.string());
   ShowHelpTopic(700);
   for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -102,7 +102,7 @@ TEST_F(TextsTest, ShowHelpTopicOpensThePage) {
   EXPECT_EQ(ReadBytes(record), (ModuleFolder() / "tavro_svn.help" / "export.html").string());
 
   // An opener that cannot start does not reach the caller.
-  foundationtest::ScopedEnv broken("TAVRO_OPEN_COMMAND", (tmp / "no-such-program").string());
+  testsupport::EnvGuard broken("TAVRO_OPEN_COMMAND", (tmp / "no-such-program").string());
   EXPECT_NO_THROW(ShowHelpTopic(100));
 }
 

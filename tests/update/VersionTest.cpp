@@ -12,6 +12,7 @@
 
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 #include "update/LoopbackHttpServer.h"
 #include "update/uHttp.h"
@@ -21,41 +22,20 @@
 namespace tavro {
 namespace {
 
+using testsupport::EnvGuard;
 using testsupport::HttpReply;
 using testsupport::LoopbackHttpServer;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
 
-// An environment variable set for the lifetime of the object, restored afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // A server, the update address pointing at it, and a private configuration folder.
 class UpdateCheckTest : public ::testing::Test {
  protected:
   TempDir config;
   LoopbackHttpServer server;
-  ScopedEnv appData{"APPDATA", config.path().string()};
-  ScopedEnv updateUrl{"TAVRO_UPDATE_URL", server.BaseUrl() + "/"};
+  EnvGuard appData{"APPDATA", config.path().string()};
+  EnvGuard updateUrl{"TAVRO_UPDATE_URL", server.BaseUrl() + "/"};
 
   void Serve(HttpReply reply) { server.Set("/version.xml", std::move(reply)); }
 };
@@ -208,8 +188,8 @@ TEST(UpdateServerTest, UnreachableServerIsAFailure) {
   ::close(probe);
 
   TempDir config;
-  ScopedEnv appData("APPDATA", config.path().string());
-  ScopedEnv url("TAVRO_UPDATE_URL", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+  EnvGuard appData("APPDATA", config.path().string());
+  EnvGuard url("TAVRO_UPDATE_URL", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
   TVersionInfo info;
   EXPECT_THROW(FetchVersionInfo(info), TVersionError);
   EXPECT_FALSE(ReadVersionInfo(info));
@@ -218,8 +198,8 @@ TEST(UpdateServerTest, UnreachableServerIsAFailure) {
 
 TEST(UpdateServerTest, PlainHttpIsRefusedExceptOnLoopback) {
   TempDir config;
-  ScopedEnv appData("APPDATA", config.path().string());
-  ScopedEnv url("TAVRO_UPDATE_URL", "http://updates.example.org");
+  EnvGuard appData("APPDATA", config.path().string());
+  EnvGuard url("TAVRO_UPDATE_URL", "http://updates.example.org");
   TVersionInfo info;
   try {
     FetchVersionInfo(info);

@@ -16,23 +16,6 @@ namespace fs = std::filesystem;
 
 namespace vcstest {
 
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) old_ = old;
-  if (value) {
-    setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (old_) {
-    setenv(name_.c_str(), old_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
   QStringList list;
   for (const std::string& argument : arguments) list << QString::fromStdString(argument);
@@ -67,7 +50,7 @@ fs::path TortoiseProcProgram() {
 
 VcsTest::VcsTest() {
   const auto set = [this](const std::string& name, std::optional<std::string> value) {
-    environment_.push_back(std::make_unique<ScopedEnv>(name, std::move(value)));
+    environment_.push_back(std::make_unique<testsupport::EnvGuard>(name, std::move(value)));
   };
   // Answers left over from the caller's environment would change the stand-in's behaviour.
   for (const char* key : {"ANSWERS", "MESSAGE", "REVISION", "NEWNAME", "URL", "FILES", "CONFIRM",
@@ -114,7 +97,7 @@ fs::path VcsTest::CheckOutWithSvn(const std::string& url, const fs::path& folder
 }
 
 void VcsTest::Answer(const std::string& key, const std::string& value) {
-  environment_.push_back(std::make_unique<ScopedEnv>("TORTOISEPROC_" + key, value));
+  environment_.push_back(std::make_unique<testsupport::EnvGuard>("TORTOISEPROC_" + key, value));
 }
 
 int VcsTest::FinishedTortoiseRuns() const {

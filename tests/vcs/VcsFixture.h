@@ -14,22 +14,10 @@
 #include <vector>
 
 #include "foundation/uGlobals.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 namespace vcstest {
-
-// Sets (or, with nullopt, removes) an environment variable for its lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 struct ProgramRun {
   int exitCode = -1;
@@ -81,7 +69,7 @@ class VcsTest : public ::testing::Test {
 
  private:
   testsupport::TempDir tmp_;
-  std::vector<std::unique_ptr<ScopedEnv>> environment_;
+  std::vector<std::unique_ptr<testsupport::EnvGuard>> environment_;
 
  protected:
   tavro::TGlobalsScope globals_;

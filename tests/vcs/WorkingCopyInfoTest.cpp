@@ -61,7 +61,7 @@ TEST(SvnDate, UtcTimeStampsBecomeLocalTime) {
   EXPECT_EQ(SvnDateToLocal("2024-05-01T22:11:12Z"), expected);
   {
     SCOPED_TRACE("two hours east of UTC");
-    vcstest::ScopedEnv zone("TZ", std::string("XYZ-2"));
+    testsupport::EnvGuard zone("TZ", std::string("XYZ-2"));
     ::tzset();
     EXPECT_EQ(SvnDateToLocal("2024-05-01T22:11:12.345678Z"),
               com::DateTime::FromParts(2024, 5, 2, 0, 11, 12));
@@ -248,7 +248,7 @@ TEST_F(WorkingCopyInfo, PathsWithBlanksQuotesAndLettersBeyondAsciiInAnyLocale) {
 
   for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
     SCOPED_TRACE(locale);
-    vcstest::ScopedEnv lcAll("LC_ALL", std::string(locale));
+    testsupport::EnvGuard lcAll("LC_ALL", std::string(locale));
     const TTortoiseEntry entry = Entry(wc);
     EXPECT_EQ(entry.revision, 1);
     EXPECT_NE(entry.url.find("file://"), std::string::npos);
@@ -267,7 +267,7 @@ TEST_F(WorkingCopyInfo, MissingSvnIsAClearErrorAndPlaceholdersStay) {
 
   const fs::path emptyBin = Temp() / "bin";
   fs::create_directories(emptyBin);
-  vcstest::ScopedEnv path("PATH", emptyBin.string());
+  testsupport::EnvGuard path("PATH", emptyBin.string());
   try {
     TTortoiseEntry entry;
     runner.GetEntry(entry, wc.string());

@@ -12,6 +12,7 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Module.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -113,20 +114,6 @@ fs::path TestModule() {
   return RegsvrFolder() / "com_test_module.so";
 }
 
-// Sets an environment variable for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { unsetenv(name_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-};
-
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -166,7 +153,7 @@ TEST_F(ModuleTest, LoadsAndCreatesObjectsThroughTheExports) {
 
 TEST_F(ModuleTest, RegistersAndUnregisters) {
   const fs::path marker = temp_ / "registered.txt";
-  const ScopedEnv env("TAVRO_TEST_MODULE_MARKER", marker.string());
+  const testsupport::EnvGuard env("TAVRO_TEST_MODULE_MARKER", marker.string());
   const com::Module module(TestModule());
   EXPECT_EQ(module.RegisterServer(), com::S_OK);
   EXPECT_EQ(testsupport::ReadBytes(marker), "registered {8F0C5E21-4B7A-4C55-9D3E-2A61B0C4D7E1}\n");
@@ -237,7 +224,7 @@ TEST_F(ModuleTest, Regsvr32RegistersReportsAndFails) {
   const fs::path marker = temp_ / "registered.txt";
   const std::string module = TestModule().string();
   {
-    const ScopedEnv env("TAVRO_TEST_MODULE_MARKER", marker.string());
+    const testsupport::EnvGuard env("TAVRO_TEST_MODULE_MARKER", marker.string());
     const RunResult registered = RunRegsvr32({module}, temp_.path());
     EXPECT_EQ(registered.exitCode, 0) << registered.err;
     EXPECT_EQ(registered.out, "DllRegisterServer in " + module + " succeeded.\n");
@@ -250,7 +237,8 @@ TEST_F(ModuleTest, Regsvr32RegistersReportsAndFails) {
   }
   {
     // The module cannot write its registration: the failure and its code are reported.
-    const ScopedEnv env("TAVRO_TEST_MODULE_MARKER", (temp_ / "no/such/folder/x").string());
+    const testsupport::EnvGuard env("TAVRO_TEST_MODULE_MARKER",
+                                    (temp_ / "no/such/folder/x").string());
     const RunResult failed = RunRegsvr32({module}, temp_.path());
     EXPECT_EQ(failed.exitCode, 5);
     EXPECT_NE(failed.err.find("E_ACCESSDENIED"), std::string::npos) << failed.err;

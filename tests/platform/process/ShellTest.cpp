@@ -7,36 +7,16 @@
 #include <thread>
 
 #include "platform/process/Process.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::EnvGuard;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
-
-// Sets an environment variable for one scope and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 TEST(OpenWithDesktop, StartsTheConfiguredOpenerWithThePath) {
   TempDir dir;
@@ -46,7 +26,7 @@ TEST(OpenWithDesktop, StartsTheConfiguredOpenerWithThePath) {
                            ".tmp\"\nmv \"" + record.string() + ".tmp\" \"" + record.string() +
                            "\"\n");
   std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
-  const ScopedEnv opener("TAVRO_OPEN_COMMAND", recorder.string());
+  const EnvGuard opener("TAVRO_OPEN_COMMAND", recorder.string());
 
   platform::OpenWithDesktop(dir / "help pages" / "topic \"1\".html");
   for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
@@ -55,7 +35,7 @@ TEST(OpenWithDesktop, StartsTheConfiguredOpenerWithThePath) {
 }
 
 TEST(OpenWithDesktop, AnOpenerThatCannotStartIsAnError) {
-  const ScopedEnv opener("TAVRO_OPEN_COMMAND", "/nonexistent/opener");
+  const EnvGuard opener("TAVRO_OPEN_COMMAND", "/nonexistent/opener");
   try {
     platform::OpenWithDesktop("/tmp");
     ADD_FAILURE() << "no error";
@@ -66,7 +46,7 @@ TEST(OpenWithDesktop, AnOpenerThatCannotStartIsAnError) {
 
 TEST(MoveToTrash, MovesTheFileIntoTheUsersTrash) {
   TempDir dir;
-  const ScopedEnv dataHome("XDG_DATA_HOME", (dir / "data").string());
+  const EnvGuard dataHome("XDG_DATA_HOME", (dir / "data").string());
   std::filesystem::create_directories(dir / "data");
   std::filesystem::create_directories(dir / "work" / ".svn");
   WriteBytes(dir / "work" / ".svn" / "entries", "x");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -270,18 +271,11 @@ TEST_F(RegistryTest, RefusesWhatAHiveFileCannotHoldAndTypeMismatches) {
 
 TEST(RegistryFolder, ComesFromTheEnvironment) {
   TempDir dir;
-  const char* previous = std::getenv("TAVRO_REGISTRY_DIR");
-  const std::string saved = previous ? previous : "";
-  setenv("TAVRO_REGISTRY_DIR", dir.path().c_str(), 1);
+  const testsupport::EnvGuard folder("TAVRO_REGISTRY_DIR", dir.path().string());
   Registry registry;
   EXPECT_EQ(registry.Folder(), dir.path());
   registry.CreateKey(Hive::CurrentUser, "Software");
   EXPECT_TRUE(std::filesystem::exists(dir / "HKEY_CURRENT_USER.reg"));
-  if (previous) {
-    setenv("TAVRO_REGISTRY_DIR", saved.c_str(), 1);
-  } else {
-    unsetenv("TAVRO_REGISTRY_DIR");
-  }
 }
 
 }  // namespace
