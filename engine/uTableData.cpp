@@ -10,6 +10,7 @@
 #include "engine/uTableFormat.h"
 #include "foundation/uLogWriter.h"
 #include "foundation/uTexts.h"
+#include "platform/text/Utf.h"
 
 namespace tavro {
 
@@ -25,27 +26,45 @@ constexpr int kRefusedValuesReported = 10;
 // The writer hands its text to the stream in pieces of about this size.
 constexpr std::size_t kFlushSize = 1 << 16;
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string result;
-  result.reserve(text.size());
+constexpr bool IsNameStartChar(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+constexpr bool IsNameChar(unsigned char c) {
+  return IsNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// A table of 256 flags, one per byte value, made from a test of a byte.
+struct ByteClass {
+  bool of[256] = {};
+  template <class Test>
+  constexpr explicit ByteClass(Test test) {
+    for (int c = 0; c < 256; ++c) of[c] = test(static_cast<unsigned char>(c));
+  }
+  bool operator()(char c) const { return of[static_cast<unsigned char>(c)]; }
+};
+
+constexpr ByteClass kNameChar([](unsigned char c) { return IsNameChar(c); });
+// The characters that end a plain run inside an attribute value in double or single quotes.
+constexpr ByteClass kDoubleQuotedStop([](unsigned char c) {
+  return c == '"' || c == '<' || c == '&' || c == '\r' || c == '\n' || c == '\t';
+});
+constexpr ByteClass kSingleQuotedStop([](unsigned char c) {
+  return c == '\'' || c == '<' || c == '&' || c == '\r' || c == '\n' || c == '\t';
+});
+
+// Appends `text` with every `from` replaced by `to`.
+void AppendReplaced(std::string& out, std::string_view text, std::string_view from,
+                    std::string_view to) {
   std::size_t pos = 0;
   while (true) {
     const std::size_t hit = text.find(from, pos);
     if (hit == std::string_view::npos) break;
-    result.append(text.substr(pos, hit - pos));
-    result.append(to);
+    out.append(text.substr(pos, hit - pos));
+    out.append(to);
     pos = hit + from.size();
   }
-  result.append(text.substr(pos));
-  return result;
-}
-
-bool IsNameStartChar(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-}
-
-bool IsNameChar(unsigned char c) {
-  return IsNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  out.append(text.substr(pos));
 }
 
 // The column of a record set that WriteRows writes.
@@ -55,6 +74,25 @@ struct RowColumn {
   std::string element;
   int type = 0;
 };
+
+}  // namespace
+
+namespace {
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string result;
+  result.reserve(text.size());
+  AppendReplaced(result, text, from, to);
+  return result;
+}
+
+// UnescapeLineBreaks into `out`, with `scratch` for the step between; both keep their buffers.
+void UnescapeLineBreaksInto(std::string_view text, std::string& out, std::string& scratch) {
+  scratch.clear();
+  AppendReplaced(scratch, text, kCrEscape, "\r");
+  out.clear();
+  AppendReplaced(out, scratch, kLfEscape, "\n");
+}
 
 }  // namespace
 
@@ -362,14 +400,15 @@ class TDataFileReader::Parser {
              "' has no 'name' attribute");
       }
       if (used == row.size()) row.emplace_back();
+      // The tag's texts go to the entry without a copy of long texts; every buffer is reused.
       TFieldValue& value = row[used++];
-      value.Name.assign(field_tag_.nameValue);
+      TakeText(value.Name, field_tag_.nameValue);
       if (field_tag_.hasValue && !field_tag_.value.empty()) {
+        if (!value.Value) value.Value.emplace();
         if (field_tag_.value.find("/#01") == std::string::npos) {
-          if (!value.Value) value.Value.emplace();
-          value.Value->assign(field_tag_.value);
+          TakeText(*value.Value, field_tag_.value);
         } else {
-          value.Value = UnescapeLineBreaks(field_tag_.value);
+          UnescapeLineBreaksInto(field_tag_.value, *value.Value, unescaped_);
         }
       } else {
         value.Value.reset();
@@ -388,6 +427,16 @@ class TDataFileReader::Parser {
     std::string nameValue;
     std::string value;
   };
+
+  // Gives `to` the text of `from`: short texts are copied, long ones change places with it.
+  static void TakeText(std::string& to, std::string& from) {
+    if (from.size() <= kShortText) {
+      to.assign(from);
+    } else {
+      to.swap(from);
+    }
+  }
+  static constexpr std::size_t kShortText = 15;
 
   [[noreturn]] void Fail(const std::string& fault) const {
     std::size_t line = 1, column = 1;
@@ -420,6 +469,11 @@ class TDataFileReader::Parser {
   void SkipMisc() {
     while (true) {
       SkipSpace();
+      // Most often a tag follows: "<" and a name or "/".
+      if (pos_ + 1 < text_.size() && text_[pos_] == '<' && text_[pos_ + 1] != '!' &&
+          text_[pos_ + 1] != '?') {
+        return;
+      }
       if (LookingAt("<!--")) {
         const std::size_t end = text_.find("-->", pos_ + 4);
         if (end == std::string::npos) Fail("a comment is not closed");
@@ -441,7 +495,10 @@ class TDataFileReader::Parser {
   std::string_view ReadName() {
     const std::size_t start = pos_;
     if (AtEnd() || !IsNameStartChar(static_cast<unsigned char>(Peek()))) Fail("a name is expected");
-    while (!AtEnd() && IsNameChar(static_cast<unsigned char>(Peek()))) ++pos_;
+    const std::size_t size = text_.size();
+    std::size_t end = pos_ + 1;
+    while (end < size && kNameChar(text_[end])) ++end;
+    pos_ = end;
     return std::string_view(text_).substr(start, pos_ - start);
   }
 
@@ -510,12 +567,10 @@ class TDataFileReader::Parser {
         continue;
       }
       // Plain characters up to the next special one go in one piece.
+      const ByteClass& stop = quote == '"' ? kDoubleQuotedStop : kSingleQuotedStop;
+      const std::size_t size = text_.size();
       std::size_t end = pos_ + 1;
-      while (end < text_.size()) {
-        const char d = text_[end];
-        if (d == quote || d == '<' || d == '&' || d == '\r' || d == '\n' || d == '\t') break;
-        ++end;
-      }
+      while (end < size && !stop(text_[end])) ++end;
       value.append(text_, pos_, end - pos_);
       pos_ = end;
     }
@@ -555,29 +610,11 @@ class TDataFileReader::Parser {
         if (cp > 0x10FFFF) Fail("a character reference is out of range");
       }
       if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) Fail("a character reference is not allowed");
-      AppendUtf8(out, cp);
+      platform::utf::AppendUtf8(out, static_cast<char32_t>(cp));
     } else {
       Fail("the entity '&" + std::string(ref) + ";' is not known");
     }
     pos_ = end + 1;
-  }
-
-  static void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   void ReadEndTag(const std::string& name) {
@@ -609,6 +646,7 @@ class TDataFileReader::Parser {
   Tag record_tag_;
   Tag field_tag_;
   std::string other_;
+  std::string unescaped_;
 };
 
 TDataFileReader::TDataFileReader(const fs::path& file) {

@@ -127,6 +127,15 @@ void CreateCatalog(sqlite3* db, FileFormat format) {
   meta.Run();
 }
 
+// A connection is used by one thread at a time (the stand-in's), so SQLite need not lock it
+// on every call.
+constexpr int kOpenFlags = SQLITE_OPEN_NOMUTEX;
+
+// The files keep a write-ahead log, with which NORMAL keeps them consistent. The setting
+// belongs to the connection, so every connection sets it, not only the one that creates the
+// file: without it each commit waits for the disk.
+constexpr const char* kSynchronous = "PRAGMA synchronous=NORMAL";
+
 void Configure(sqlite3* db) {
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
@@ -212,8 +221,8 @@ std::shared_ptr<DatabaseFile> DatabaseFile::Create(const std::filesystem::path& 
     throw HostError(err::kObjectExists, "Database '" + path.string() + "' already exists.");
   }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, kOpenFlags | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK) {
     const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
     throw HostError(err::kFileNotFound, "Could not create '" + path.string() + "': " + message);
@@ -224,8 +233,8 @@ std::shared_ptr<DatabaseFile> DatabaseFile::Create(const std::filesystem::path& 
   state->format = format;
   try {
     Configure(db);
-    sql::Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA application_id=" +
-                      std::to_string(kApplicationId) + "; BEGIN;");
+    sql::Exec(db, std::string("PRAGMA journal_mode=WAL; ") + kSynchronous +
+                      "; PRAGMA application_id=" + std::to_string(kApplicationId) + "; BEGIN;");
     CreateCatalog(db, format);
     sql::Exec(db, "COMMIT");
   } catch (...) {
@@ -275,7 +284,7 @@ std::shared_ptr<DatabaseFile> DatabaseFile::Open(const std::filesystem::path& pa
     if (appId != kApplicationId) Unrecognized(path);
   }
   sqlite3* db = nullptr;
-  const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const int flags = kOpenFlags | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);
     Unrecognized(path);
@@ -295,6 +304,7 @@ std::shared_ptr<DatabaseFile> DatabaseFile::Open(const std::filesystem::path& pa
                         "Could not use '" + path.string() + "'; file already in use.");
       }
     }
+    sql::Exec(db, kSynchronous);
     sql::Statement check(
         db, "SELECT value FROM " + sql::Quote(catalog::kMeta) + " WHERE key = 'format'");
     if (!check.Step()) Unrecognized(path);

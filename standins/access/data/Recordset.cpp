@@ -28,6 +28,7 @@ struct Column {
   bool allowZeroLength = true;
   std::string defaultValue;
   std::string table;
+  std::string what;  // "field '<name>'", for conversion messages
 };
 
 class RecordsetImpl;
@@ -151,9 +152,15 @@ class RecordsetImpl : public dao::Recordset {
       }
       for (const auto& f : table->fields) {
         columns_.push_back(
-            {f.name, f.type,
+            {f.name,
+             f.type,
              f.size == 0 && !types::HasVariableSize(f.type) ? types::DefaultSize(f.type) : f.size,
-             f.attributes, f.required, f.allowZeroLength, f.defaultValue, table_});
+             f.attributes,
+             f.required,
+             f.allowZeroLength,
+             f.defaultValue,
+             table_,
+             {}});
       }
     } else {
       if (type_ == 0) type_ = dbOpenDynaset;
@@ -170,6 +177,7 @@ class RecordsetImpl : public dao::Recordset {
         columns_.push_back(c);
       }
     }
+    for (auto& c : columns_) c.what = "field '" + c.name + "'";
     offset_ = hasRowid_ ? 1 : 0;
     if ((options_ & dbDenyWrite) && !table_.empty()) {
       s.CheckDenyWrite(table_, this);
@@ -264,26 +272,21 @@ class RecordsetImpl : public dao::Recordset {
     }
     auto& s = file_->state();
     s.CheckDenyWrite(table_, this);
-    std::string key;
-    for (std::size_t i = 0; i < buffer_.size(); ++i) key += buffer_[i] ? '1' : '0';
     s.BeginLazy();
     if (editMode_ == dbEditAdd) {
-      std::string cols, params;
-      for (std::size_t i = 0; i < buffer_.size(); ++i) {
-        if (!buffer_[i]) continue;
-        cols += (cols.empty() ? "" : ", ") + sql::Quote(columns_[i].name);
-        params += params.empty() ? "?" : ", ?";
-      }
-      const std::string text =
-          cols.empty()
-              ? "INSERT INTO " + sql::Quote(table_) + " DEFAULT VALUES"
-              : "INSERT INTO " + sql::Quote(table_) + " (" + cols + ") VALUES (" + params + ")";
-      auto& st = s.Cached(text);
+      sql::Statement& st = InsertStatement();
+      // The buffer outlives the step, so its texts are bound where they are; a failed step
+      // leaves no binding that points into it.
       int p = 0;
       for (const auto& v : buffer_) {
-        if (v) types::Bind(st.get(), ++p, *v);
+        if (v) types::Bind(st.get(), ++p, *v, false);
       }
-      st.Run();
+      try {
+        st.Run();
+      } catch (...) {
+        sqlite3_clear_bindings(st.get());
+        throw;
+      }
     } else {
       std::string sets;
       for (std::size_t i = 0; i < buffer_.size(); ++i) {
@@ -326,6 +329,7 @@ class RecordsetImpl : public dao::Recordset {
     if (closed_) return;
     closed_ = true;
     stmt_ = sql::Statement();
+    inserts_.clear();
     auto& s = file_->state();
     if (holdsDenyWrite_) s.denyWrite.erase(types::ToLower(table_));
     if (s.db) file_->Flush();
@@ -357,7 +361,7 @@ class RecordsetImpl : public dao::Recordset {
         throw HostError(3164, "Field '" + c.name + "' cannot be updated.");
     }
     buffer_[static_cast<std::size_t>(i)] =
-        types::ToStored(value, c.type < 0 ? dbText : c.type, c.size, "field '" + c.name + "'");
+        types::ToStored(value, c.type < 0 ? dbText : c.type, c.size, c.what);
   }
 
  private:
@@ -379,6 +383,27 @@ class RecordsetImpl : public dao::Recordset {
       default:
         return com::Variant(v.b);
     }
+  }
+  // The INSERT for the fields set in the buffer, prepared once per combination of set fields:
+  // a record set adds rows of a few shapes only (optional fields given or left out).
+  sql::Statement& InsertStatement() {
+    shape_.resize(buffer_.size());
+    for (std::size_t i = 0; i < buffer_.size(); ++i) shape_[i] = buffer_[i] ? '1' : '0';
+    for (auto& [shape, statement] : inserts_) {
+      if (shape == shape_) return statement;
+    }
+    std::string cols, params;
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+      if (!buffer_[i]) continue;
+      cols += (cols.empty() ? "" : ", ") + sql::Quote(columns_[i].name);
+      params += params.empty() ? "?" : ", ?";
+    }
+    const std::string text = cols.empty() ? "INSERT INTO " + sql::Quote(table_) + " DEFAULT VALUES"
+                                          : "INSERT INTO " + sql::Quote(table_) + " (" + cols +
+                                                ") VALUES (" + params + ")";
+    if (inserts_.size() >= kInsertShapes) inserts_.erase(inserts_.begin());
+    inserts_.emplace_back(shape_, sql::Statement(file_->state().db, text));
+    return inserts_.back().second;
   }
   int IndexOf(const std::string& field) const {
     auto it = fields_->byName.find(types::ToLower(field));
@@ -455,6 +480,9 @@ class RecordsetImpl : public dao::Recordset {
   int editMode_ = dbEditNone;
   std::vector<std::optional<types::Stored>> buffer_;
   std::map<int, types::Stored> overrides_;
+  static constexpr std::size_t kInsertShapes = 8;
+  std::string shape_;  // '1' for each field set in the buffer
+  std::vector<std::pair<std::string, sql::Statement>> inserts_;
 
   friend class RecordsetField;
 };

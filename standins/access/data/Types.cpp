@@ -1,6 +1,7 @@
 #include "standins/access/data/Types.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +22,25 @@ namespace {
       "Data type conversion error" + (what.empty() ? "" : " (" + what + ")") + ".");
 }
 
-std::string Trim(std::string_view text) {
+std::string_view TrimView(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  return std::string(text.substr(b, e - b));
+  return text.substr(b, e - b);
+}
+
+std::string Trim(std::string_view text) {
+  return std::string(TrimView(text));
+}
+
+// The value of `count` decimal digits at `p`, or -1 when one of them is not a digit.
+int Digits(const char* p, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    if (p[i] < '0' || p[i] > '9') return -1;
+    value = value * 10 + (p[i] - '0');
+  }
+  return value;
 }
 
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -235,11 +250,12 @@ std::string JetTypeName(int type) {
 }
 
 std::optional<double> ParseNumber(std::string_view input) {
-  const std::string text = Trim(input);
+  const std::string_view text = TrimView(input);
   if (text.empty()) return std::nullopt;
   if (text.size() > 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) {
+    const std::string hex(text);
     char* end = nullptr;
-    const long long v = std::strtoll(text.c_str() + 2, &end, 16);
+    const long long v = std::strtoll(hex.c_str() + 2, &end, 16);
     if (*end == '\0') return static_cast<double>(v);
     return std::nullopt;
   }
@@ -266,7 +282,13 @@ std::optional<double> ParseNumber(std::string_view input) {
     i = j;
   }
   if (i != text.size()) return std::nullopt;
-  return std::strtod(text.c_str(), nullptr);
+  // The checked text converts without a copy; values beyond a double's range take strtod's
+  // answer (infinity or zero), which from_chars does not give.
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  double value = 0;
+  const auto [end, fault] = std::from_chars(first, text.data() + text.size(), value);
+  if (fault == std::errc() && end == text.data() + text.size()) return value;
+  return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 double DaysFromParts(int year, int month, int day, int hour, int minute, double second) {
@@ -277,9 +299,38 @@ double DaysFromParts(int year, int month, int day, int hour, int minute, double 
   return date >= 0 ? date + time : date - time;
 }
 
+namespace {
+
+// A date with its month-day check: nullopt for a day past the month's end (31.02.).
+std::optional<double> CheckedDate(int year, int month, int day, int h, int mi, double s) {
+  int y2, m2, d2;
+  CivilFromDays(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)), y2,
+                m2, d2);
+  if (m2 != month) return std::nullopt;
+  return DaysFromParts(year, month, day, h, mi, s);
+}
+
+}  // namespace
+
 std::optional<double> ParseDate(std::string_view input) {
-  const std::string text = Trim(input);
-  if (text.empty()) return std::nullopt;
+  const std::string_view trimmed = TrimView(input);
+  if (trimmed.empty()) return std::nullopt;
+  // The form dates are written in, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss", read directly; the
+  // general reading below gives the same answer for it.
+  if (trimmed.size() == 10 || trimmed.size() == 19) {
+    const char* t = trimmed.data();
+    const int year = Digits(t, 4), month = Digits(t + 5, 2), day = Digits(t + 8, 2);
+    const bool time = trimmed.size() == 19;
+    const int hour = time ? Digits(t + 11, 2) : 0, minute = time ? Digits(t + 14, 2) : 0,
+              second = time ? Digits(t + 17, 2) : 0;
+    if (year >= 100 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0 &&
+        t[4] == '-' && t[7] == '-' && (!time || (t[10] == ' ' && t[13] == ':' && t[16] == ':'))) {
+      if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+      if (hour >= 24 || minute >= 60 || second >= 60) return std::nullopt;
+      return CheckedDate(year, month, day, hour, minute, second);
+    }
+  }
+  const std::string text(trimmed);
   int a = 0, b = 0, c = 0, h = 0, mi = 0, n = 0;
   double s = 0;
   char sep1 = 0, sep2 = 0;
@@ -319,12 +370,7 @@ std::optional<double> ParseDate(std::string_view input) {
     if (year < 100) year += year < 30 ? 2000 : 1900;
     if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
     if (!parseTime(p + consumed)) return std::nullopt;
-    // Reject days past the month's end (31.02.).
-    int y2, m2, d2;
-    CivilFromDays(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)), y2,
-                  m2, d2);
-    if (m2 != month) return std::nullopt;
-    return DaysFromParts(year, month, day, h, mi, s);
+    return CheckedDate(year, month, day, h, mi, s);
   }
   if (std::sscanf(p, "%d:%d", &h, &mi) == 2) {
     if (!parseTime(p)) return std::nullopt;
@@ -494,7 +540,8 @@ Stored ToStored(const com::Variant& value, int type, int size, const std::string
   }
 }
 
-void Bind(sqlite3_stmt* stmt, int index, const Stored& value) {
+void Bind(sqlite3_stmt* stmt, int index, const Stored& value, bool copy) {
+  const sqlite3_destructor_type keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
   switch (value.kind) {
     case Stored::Kind::Null:
       sqlite3_bind_null(stmt, index);
@@ -506,12 +553,10 @@ void Bind(sqlite3_stmt* stmt, int index, const Stored& value) {
       sqlite3_bind_double(stmt, index, value.d);
       break;
     case Stored::Kind::Text:
-      sqlite3_bind_text(stmt, index, value.s.data(), static_cast<int>(value.s.size()),
-                        SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt, index, value.s.data(), static_cast<int>(value.s.size()), keep);
       break;
     case Stored::Kind::Blob:
-      sqlite3_bind_blob(stmt, index, value.b.data(), static_cast<int>(value.b.size()),
-                        SQLITE_TRANSIENT);
+      sqlite3_bind_blob(stmt, index, value.b.data(), static_cast<int>(value.b.size()), keep);
       break;
   }
 }

@@ -39,7 +39,9 @@ std::string JetTypeName(int type);
 // Converts a value for a field as DAO does; raises 3421 (cannot convert) or 3163 (text too
 // long). `what` names the field in messages.
 Stored ToStored(const com::Variant& value, int type, int size, const std::string& what);
-void Bind(sqlite3_stmt* stmt, int index, const Stored& value);
+// Binds a value; with `copy` false SQLite reads text and bytes in place, so the value must stay
+// unchanged until the statement has run and its bindings are cleared.
+void Bind(sqlite3_stmt* stmt, int index, const Stored& value, bool copy = true);
 // Reads a column as a value of the DAO type.
 com::Variant FromColumn(sqlite3_stmt* stmt, int column, int type);
 
