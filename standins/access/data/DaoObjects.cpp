@@ -1,6 +1,7 @@
 // The DAO objects of a stand-in database: live views of the catalog, or (before they are
 // appended) definitions held in memory.
 #include <algorithm>
+#include <utility>
 
 #include "addin/host/HostError.h"
 #include "standins/access/data/Engine.h"
@@ -45,6 +46,43 @@ std::shared_ptr<dao::Property> P(const char* name, int type, BuiltInProperty::Ge
 [[noreturn]] void ValueOnlyInRecordset() {
   throw HostError(err::kInvalidOperation,
                   "Invalid operation: Value is available only for the fields of a record set.");
+}
+
+// A setting that can change only while its object is not stored yet (not appended, not bound
+// to the catalog); afterwards it is read-only.
+void RefuseWhenStored(bool stored, const char* what) {
+  if (stored) ThrowReadOnlyProperty(what);
+}
+
+// The property list of an object, made on its first use. `builtIns` lists the object's built-in
+// properties and `key` names where its stored ones are kept (nullopt while it is not part of
+// the database); both are given the object while it lives, and the list is empty once it is
+// gone.
+template <typename Object, typename BuiltIns, typename Key>
+std::shared_ptr<PropertyList> LazyProperties(std::shared_ptr<PropertyList>& props,
+                                             const FilePtr& file, Object& object, BuiltIns builtIns,
+                                             Key key) {
+  if (!props) {
+    std::weak_ptr<Object> weak = object.shared_from_this();
+    props = std::make_shared<PropertyList>(
+        file,
+        [weak, builtIns]() -> Props {
+          auto living = weak.lock();
+          return living ? builtIns(living) : Props{};
+        },
+        [weak, key]() -> std::optional<PropertyKey> {
+          auto living = weak.lock();
+          return living ? key(living) : std::nullopt;
+        });
+  }
+  return props;
+}
+
+// Sets a member of the definition of an object that is not stored yet.
+template <typename Def, typename T, typename Value>
+void SetPending(bool stored, const char* what, Def& def, T Def::*member, Value&& value) {
+  RefuseWhenStored(stored, what);
+  def.*member = std::forward<Value>(value);
 }
 
 template <typename T>
@@ -115,9 +153,7 @@ class FieldImpl : public dao::Field, public std::enable_shared_from_this<FieldIm
     file_->state().UpdateField(table_, oldName, changed);
     def_.name = changed.name;
   }
-  void Fixed(const char* what) const {
-    if (bound()) ThrowReadOnlyProperty(what);
-  }
+  void Fixed(const char* what) const { RefuseWhenStored(bound(), what); }
 
   std::string Name() const override { return bound() ? Current().name : def_.name; }
   void SetName(const std::string& name) override {
@@ -125,18 +161,12 @@ class FieldImpl : public dao::Field, public std::enable_shared_from_this<FieldIm
     Change([&](FieldDef& f) { f.name = name; });
   }
   int Type() const override { return Current().type; }
-  void SetType(int type) override {
-    Fixed("Type");
-    def_.type = type;
-  }
+  void SetType(int type) override { SetPending(bound(), "Type", def_, &FieldDef::type, type); }
   int Size() const override {
     const FieldDef f = Current();
     return f.size != 0 || types::HasVariableSize(f.type) ? f.size : types::DefaultSize(f.type);
   }
-  void SetSize(int size) override {
-    Fixed("Size");
-    def_.size = size;
-  }
+  void SetSize(int size) override { SetPending(bound(), "Size", def_, &FieldDef::size, size); }
   int Attributes() const override { return Current().attributes; }
   void SetAttributes(int attributes) override {
     if (bound()) {
@@ -276,44 +306,31 @@ class IndexImpl : public dao::Index, public std::enable_shared_from_this<IndexIm
     throw HostError(err::kObjectInvalid,
                     "Object invalid or no longer set (index '" + def_.name + "').");
   }
-  void Pending(const char* what) const {
-    if (bound()) ThrowReadOnlyProperty(what);
-  }
+  void Pending(const char* what) const { RefuseWhenStored(bound(), what); }
   std::string Name() const override { return Current().name; }
   void SetName(const std::string& name) override {
-    Pending("Name");
-    def_.name = name;
+    SetPending(bound(), "Name", def_, &IndexDef::name, name);
   }
   bool Primary() const override { return Current().primary; }
-  void SetPrimary(bool v) override {
-    Pending("Primary");
-    def_.primary = v;
-  }
+  void SetPrimary(bool v) override { SetPending(bound(), "Primary", def_, &IndexDef::primary, v); }
   bool Unique() const override { return Current().unique; }
-  void SetUnique(bool v) override {
-    Pending("Unique");
-    def_.unique = v;
-  }
+  void SetUnique(bool v) override { SetPending(bound(), "Unique", def_, &IndexDef::unique, v); }
   bool Foreign() const override { return Current().foreign; }
   bool IgnoreNulls() const override { return Current().ignoreNulls; }
   void SetIgnoreNulls(bool v) override {
-    Pending("IgnoreNulls");
-    def_.ignoreNulls = v;
+    SetPending(bound(), "IgnoreNulls", def_, &IndexDef::ignoreNulls, v);
   }
   bool Required() const override { return Current().required; }
   void SetRequired(bool v) override {
-    Pending("Required");
-    def_.required = v;
+    SetPending(bound(), "Required", def_, &IndexDef::required, v);
   }
   bool Clustered() const override { return Current().clustered; }
   void SetClustered(bool v) override {
-    Pending("Clustered");
-    def_.clustered = v;
+    SetPending(bound(), "Clustered", def_, &IndexDef::clustered, v);
   }
   std::string FieldList() const override { return IndexFieldText(Current().fields); }
   void SetFieldList(const std::string& fields) override {
-    Pending("Fields");
-    def_.fields = ParseIndexFields(fields);
+    SetPending(bound(), "Fields", def_, &IndexDef::fields, ParseIndexFields(fields));
   }
   std::shared_ptr<host::Collection<dao::Field>> Fields() override {
     auto self = shared_from_this();
@@ -341,45 +358,37 @@ class IndexImpl : public dao::Index, public std::enable_shared_from_this<IndexIm
     return std::make_shared<FieldImpl>(file_, FieldImpl::Kind::Index, f);
   }
   std::shared_ptr<host::Collection<dao::Property>> Properties() override {
-    if (!props_) {
-      std::weak_ptr<IndexImpl> weak = shared_from_this();
-      auto self = [weak] { return weak.lock(); };
-      props_ = std::make_shared<PropertyList>(
-          file_,
-          [self]() -> Props {
-            auto i = self();
-            if (!i) return {};
-            auto flag = [i](bool (IndexImpl::*get)() const, void (IndexImpl::*set)(bool)) {
-              return std::make_pair([i, get] { return VB(((*i).*get)()); },
-                                    [i, set](const com::Variant& v) {
-                                      ((*i).*set)(types::ToStored(v, dbBoolean, 0, "").i != 0);
-                                    });
-            };
-            Props p;
-            p.push_back(P(
-                "Name", dbText, [i] { return V(i->Name()); },
-                [i](const com::Variant& v) { i->SetName(v.toString()); }));
-            auto [pg, ps] = flag(&IndexImpl::Primary, &IndexImpl::SetPrimary);
-            p.push_back(P("Primary", dbBoolean, pg, ps));
-            auto [ug, us] = flag(&IndexImpl::Unique, &IndexImpl::SetUnique);
-            p.push_back(P("Unique", dbBoolean, ug, us));
-            auto [cg, cs] = flag(&IndexImpl::Clustered, &IndexImpl::SetClustered);
-            p.push_back(P("Clustered", dbBoolean, cg, cs));
-            auto [ig, is] = flag(&IndexImpl::IgnoreNulls, &IndexImpl::SetIgnoreNulls);
-            p.push_back(P("IgnoreNulls", dbBoolean, ig, is));
-            auto [rg, rs] = flag(&IndexImpl::Required, &IndexImpl::SetRequired);
-            p.push_back(P("Required", dbBoolean, rg, rs));
-            p.push_back(P("Foreign", dbBoolean, [i] { return VB(i->Foreign()); }));
-            p.push_back(P("DistinctCount", dbLong, [i] { return V(i->DistinctCount()); }));
-            return p;
-          },
-          [self]() -> std::optional<PropertyKey> {
-            auto i = self();
-            if (!i || !i->bound()) return std::nullopt;
-            return PropertyKey{owner::kIndex, FieldOwner(i->table_, i->def_.name)};
-          });
-    }
-    return props_;
+    return LazyProperties(
+        props_, file_, *this,
+        [](const std::shared_ptr<IndexImpl>& i) -> Props {
+          auto flag = [i](bool (IndexImpl::*get)() const, void (IndexImpl::*set)(bool)) {
+            return std::make_pair([i, get] { return VB(((*i).*get)()); },
+                                  [i, set](const com::Variant& v) {
+                                    ((*i).*set)(types::ToStored(v, dbBoolean, 0, "").i != 0);
+                                  });
+          };
+          Props p;
+          p.push_back(P(
+              "Name", dbText, [i] { return V(i->Name()); },
+              [i](const com::Variant& v) { i->SetName(v.toString()); }));
+          auto [pg, ps] = flag(&IndexImpl::Primary, &IndexImpl::SetPrimary);
+          p.push_back(P("Primary", dbBoolean, pg, ps));
+          auto [ug, us] = flag(&IndexImpl::Unique, &IndexImpl::SetUnique);
+          p.push_back(P("Unique", dbBoolean, ug, us));
+          auto [cg, cs] = flag(&IndexImpl::Clustered, &IndexImpl::SetClustered);
+          p.push_back(P("Clustered", dbBoolean, cg, cs));
+          auto [ig, is] = flag(&IndexImpl::IgnoreNulls, &IndexImpl::SetIgnoreNulls);
+          p.push_back(P("IgnoreNulls", dbBoolean, ig, is));
+          auto [rg, rs] = flag(&IndexImpl::Required, &IndexImpl::SetRequired);
+          p.push_back(P("Required", dbBoolean, rg, rs));
+          p.push_back(P("Foreign", dbBoolean, [i] { return VB(i->Foreign()); }));
+          p.push_back(P("DistinctCount", dbLong, [i] { return V(i->DistinctCount()); }));
+          return p;
+        },
+        [](const std::shared_ptr<IndexImpl>& i) -> std::optional<PropertyKey> {
+          if (!i->bound()) return std::nullopt;
+          return PropertyKey{owner::kIndex, FieldOwner(i->table_, i->def_.name)};
+        });
   }
   std::shared_ptr<dao::Property> CreateProperty(const std::string& name, int type,
                                                 const com::Variant& value, bool) override {
@@ -597,42 +606,34 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
   }
 
   std::shared_ptr<host::Collection<dao::Property>> Properties() override {
-    if (!props_) {
-      std::weak_ptr<TableDefImpl> weak = shared_from_this();
-      auto self = [weak] { return weak.lock(); };
-      props_ = std::make_shared<PropertyList>(
-          file_,
-          [self]() -> Props {
-            auto t = self();
-            if (!t) return {};
-            Props p;
-            p.push_back(P(
-                "Name", dbText, [t] { return V(t->Name()); },
-                [t](const com::Variant& v) { t->SetName(v.toString()); }));
-            p.push_back(P("Updatable", dbBoolean, [t] { return VB(!t->file_->readOnly()); }));
-            p.push_back(P("DateCreated", dbDate, [t] { return VD(t->DateCreated()); }));
-            p.push_back(P("LastUpdated", dbDate, [t] { return VD(t->LastUpdated()); }));
-            p.push_back(P(
-                "Connect", dbMemo, [t] { return V(t->Connect()); },
-                [t](const com::Variant& v) { t->SetConnect(v.toStringOr("")); }));
-            p.push_back(P(
-                "Attributes", dbLong, [t] { return V(t->Attributes()); },
-                [t](const com::Variant& v) { t->SetAttributes(v.toInt32()); }));
-            p.push_back(P(
-                "SourceTableName", dbText, [t] { return V(t->SourceTableName()); },
-                [t](const com::Variant& v) { t->SetSourceTableName(v.toString()); }));
-            p.push_back(P("RecordCount", dbLong, [t] { return V(t->RecordCount()); }));
-            p.push_back(P("ValidationRule", dbMemo, [] { return V(std::string()); }));
-            p.push_back(P("ValidationText", dbMemo, [] { return V(std::string()); }));
-            return p;
-          },
-          [self]() -> std::optional<PropertyKey> {
-            auto t = self();
-            if (!t || !t->appended_) return std::nullopt;
-            return PropertyKey{"Tables", t->Name()};
-          });
-    }
-    return props_;
+    return LazyProperties(
+        props_, file_, *this,
+        [](const std::shared_ptr<TableDefImpl>& t) -> Props {
+          Props p;
+          p.push_back(P(
+              "Name", dbText, [t] { return V(t->Name()); },
+              [t](const com::Variant& v) { t->SetName(v.toString()); }));
+          p.push_back(P("Updatable", dbBoolean, [t] { return VB(!t->file_->readOnly()); }));
+          p.push_back(P("DateCreated", dbDate, [t] { return VD(t->DateCreated()); }));
+          p.push_back(P("LastUpdated", dbDate, [t] { return VD(t->LastUpdated()); }));
+          p.push_back(P(
+              "Connect", dbMemo, [t] { return V(t->Connect()); },
+              [t](const com::Variant& v) { t->SetConnect(v.toStringOr("")); }));
+          p.push_back(P(
+              "Attributes", dbLong, [t] { return V(t->Attributes()); },
+              [t](const com::Variant& v) { t->SetAttributes(v.toInt32()); }));
+          p.push_back(P(
+              "SourceTableName", dbText, [t] { return V(t->SourceTableName()); },
+              [t](const com::Variant& v) { t->SetSourceTableName(v.toString()); }));
+          p.push_back(P("RecordCount", dbLong, [t] { return V(t->RecordCount()); }));
+          p.push_back(P("ValidationRule", dbMemo, [] { return V(std::string()); }));
+          p.push_back(P("ValidationText", dbMemo, [] { return V(std::string()); }));
+          return p;
+        },
+        [](const std::shared_ptr<TableDefImpl>& t) -> std::optional<PropertyKey> {
+          if (!t->appended_) return std::nullopt;
+          return PropertyKey{"Tables", t->Name()};
+        });
   }
   std::shared_ptr<dao::Property> CreateProperty(const std::string& name, int type,
                                                 const com::Variant& value, bool) override {
@@ -790,37 +791,29 @@ class QueryDefImpl : public dao::QueryDef, public std::enable_shared_from_this<Q
     return MakeRecordset(file_, SQL(), type, options);
   }
   std::shared_ptr<host::Collection<dao::Property>> Properties() override {
-    if (!props_) {
-      std::weak_ptr<QueryDefImpl> weak = shared_from_this();
-      auto self = [weak] { return weak.lock(); };
-      props_ = std::make_shared<PropertyList>(
-          file_,
-          [self]() -> Props {
-            auto q = self();
-            if (!q) return {};
-            Props p;
-            p.push_back(P(
-                "Name", dbText, [q] { return V(q->Name()); },
-                [q](const com::Variant& v) { q->SetName(v.toString()); }));
-            p.push_back(P("DateCreated", dbDate, [q] { return VD(q->DateCreated()); }));
-            p.push_back(P("LastUpdated", dbDate, [q] { return VD(q->LastUpdated()); }));
-            p.push_back(P("Type", dbInteger, [q] { return V(q->Type()); }));
-            p.push_back(P(
-                "SQL", dbMemo, [q] { return V(q->SQL()); },
-                [q](const com::Variant& v) { q->SetSQL(v.toString()); }));
-            p.push_back(P("Updatable", dbBoolean, [] { return VB(true); }));
-            p.push_back(P("Connect", dbMemo, [q] { return V(q->Connect()); }));
-            p.push_back(P("ReturnsRecords", dbBoolean, [q] { return VB(q->ReturnsRecords()); }));
-            p.push_back(P("RecordsAffected", dbLong, [q] { return V(q->RecordsAffected()); }));
-            return p;
-          },
-          [self]() -> std::optional<PropertyKey> {
-            auto q = self();
-            if (!q || !q->appended_ || q->name_.empty()) return std::nullopt;
-            return PropertyKey{"Tables", q->name_};
-          });
-    }
-    return props_;
+    return LazyProperties(
+        props_, file_, *this,
+        [](const std::shared_ptr<QueryDefImpl>& q) -> Props {
+          Props p;
+          p.push_back(P(
+              "Name", dbText, [q] { return V(q->Name()); },
+              [q](const com::Variant& v) { q->SetName(v.toString()); }));
+          p.push_back(P("DateCreated", dbDate, [q] { return VD(q->DateCreated()); }));
+          p.push_back(P("LastUpdated", dbDate, [q] { return VD(q->LastUpdated()); }));
+          p.push_back(P("Type", dbInteger, [q] { return V(q->Type()); }));
+          p.push_back(P(
+              "SQL", dbMemo, [q] { return V(q->SQL()); },
+              [q](const com::Variant& v) { q->SetSQL(v.toString()); }));
+          p.push_back(P("Updatable", dbBoolean, [] { return VB(true); }));
+          p.push_back(P("Connect", dbMemo, [q] { return V(q->Connect()); }));
+          p.push_back(P("ReturnsRecords", dbBoolean, [q] { return VB(q->ReturnsRecords()); }));
+          p.push_back(P("RecordsAffected", dbLong, [q] { return V(q->RecordsAffected()); }));
+          return p;
+        },
+        [](const std::shared_ptr<QueryDefImpl>& q) -> std::optional<PropertyKey> {
+          if (!q->appended_ || q->name_.empty()) return std::nullopt;
+          return PropertyKey{"Tables", q->name_};
+        });
   }
   std::shared_ptr<dao::Property> CreateProperty(const std::string& name, int type,
                                                 const com::Variant& value, bool) override {
@@ -852,28 +845,22 @@ class RelationImpl : public dao::Relation, public std::enable_shared_from_this<R
                       "Object invalid or no longer set (relation '" + def_.name + "').");
     return *r;
   }
-  void Pending(const char* what) const {
-    if (appended_) ThrowReadOnlyProperty(what);
-  }
+  void Pending(const char* what) const { RefuseWhenStored(appended_, what); }
   std::string Name() const override { return Current().name; }
   void SetName(const std::string& name) override {
-    Pending("Name");
-    def_.name = name;
+    SetPending(appended_, "Name", def_, &RelationDef::name, name);
   }
   std::string Table() const override { return Current().table; }
   void SetTable(const std::string& table) override {
-    Pending("Table");
-    def_.table = table;
+    SetPending(appended_, "Table", def_, &RelationDef::table, table);
   }
   std::string ForeignTable() const override { return Current().foreignTable; }
   void SetForeignTable(const std::string& table) override {
-    Pending("ForeignTable");
-    def_.foreignTable = table;
+    SetPending(appended_, "ForeignTable", def_, &RelationDef::foreignTable, table);
   }
   int Attributes() const override { return Current().attributes; }
   void SetAttributes(int attributes) override {
-    Pending("Attributes");
-    def_.attributes = attributes;
+    SetPending(appended_, "Attributes", def_, &RelationDef::attributes, attributes);
   }
   bool PartialReplica() const override { return Current().partialReplica; }
   void SetPartialReplica(bool partial) override {
@@ -918,29 +905,21 @@ class RelationImpl : public dao::Relation, public std::enable_shared_from_this<R
     return std::make_shared<FieldImpl>(file_, FieldImpl::Kind::Relation, def);
   }
   std::shared_ptr<host::Collection<dao::Property>> Properties() override {
-    if (!props_) {
-      std::weak_ptr<RelationImpl> weak = shared_from_this();
-      auto self = [weak] { return weak.lock(); };
-      props_ = std::make_shared<PropertyList>(
-          file_,
-          [self]() -> Props {
-            auto r = self();
-            if (!r) return {};
-            Props p;
-            p.push_back(P("Name", dbText, [r] { return V(r->Name()); }));
-            p.push_back(P("Table", dbText, [r] { return V(r->Table()); }));
-            p.push_back(P("ForeignTable", dbText, [r] { return V(r->ForeignTable()); }));
-            p.push_back(P("Attributes", dbLong, [r] { return V(r->Attributes()); }));
-            p.push_back(P("PartialReplica", dbBoolean, [r] { return VB(r->PartialReplica()); }));
-            return p;
-          },
-          [self]() -> std::optional<PropertyKey> {
-            auto r = self();
-            if (!r || !r->appended_) return std::nullopt;
-            return PropertyKey{"Relationships", r->def_.name};
-          });
-    }
-    return props_;
+    return LazyProperties(
+        props_, file_, *this,
+        [](const std::shared_ptr<RelationImpl>& r) -> Props {
+          Props p;
+          p.push_back(P("Name", dbText, [r] { return V(r->Name()); }));
+          p.push_back(P("Table", dbText, [r] { return V(r->Table()); }));
+          p.push_back(P("ForeignTable", dbText, [r] { return V(r->ForeignTable()); }));
+          p.push_back(P("Attributes", dbLong, [r] { return V(r->Attributes()); }));
+          p.push_back(P("PartialReplica", dbBoolean, [r] { return VB(r->PartialReplica()); }));
+          return p;
+        },
+        [](const std::shared_ptr<RelationImpl>& r) -> std::optional<PropertyKey> {
+          if (!r->appended_) return std::nullopt;
+          return PropertyKey{"Relationships", r->def_.name};
+        });
   }
   std::shared_ptr<dao::Property> CreateProperty(const std::string& name, int type,
                                                 const com::Variant& value, bool) override {

@@ -2,6 +2,7 @@
 // the rule triggers that enforce them, and running the host's SQL.
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "addin/host/HostError.h"
 #include "standins/access/data/Engine.h"
@@ -733,18 +734,17 @@ void DatabaseFile::State::UpdateField(const std::string& table, const std::strin
         st.Run();
       }
     }
-    sql::Statement rf1(db, "UPDATE " + Cat(catalog::kRelationFields) +
-                               " SET name = ? WHERE name = ? "
-                               "AND relation IN (SELECT name FROM " +
-                               Cat(catalog::kRelations) + " WHERE tbl = ?)");
-    rf1.Bind(1, changed.name).Bind(2, old.name).Bind(3, name);
-    rf1.Run();
-    sql::Statement rf2(db, "UPDATE " + Cat(catalog::kRelationFields) +
-                               " SET foreignname = ? WHERE foreignname = ? "
-                               "AND relation IN (SELECT name FROM " +
-                               Cat(catalog::kRelations) + " WHERE foreigntbl = ?)");
-    rf2.Bind(1, changed.name).Bind(2, old.name).Bind(3, name);
-    rf2.Run();
+    // The field's side of every relation of the table: "name" where the table is the
+    // relation's table, "foreignname" where it is the foreign table.
+    const std::pair<const char*, const char*> sides[] = {{"name", "tbl"},
+                                                         {"foreignname", "foreigntbl"}};
+    for (const auto& [column, side] : sides) {
+      sql::Statement rf(db, "UPDATE " + Cat(catalog::kRelationFields) + " SET " + column +
+                                " = ? WHERE " + column + " = ? AND relation IN (SELECT name FROM " +
+                                Cat(catalog::kRelations) + " WHERE " + side + " = ?)");
+      rf.Bind(1, changed.name).Bind(2, old.name).Bind(3, name);
+      rf.Run();
+    }
     sql::Statement props(db, "UPDATE " + Cat(catalog::kProperties) +
                                  " SET owner = ? WHERE kind = 'Field' AND owner = ?");
     props.Bind(1, FieldOwner(name, changed.name)).Bind(2, FieldOwner(name, old.name));
