@@ -1,9 +1,11 @@
 // Design objects as text and the object commands: SaveAsText, LoadFromText, DeleteObject,
 // Rename, SelectObject, and the Modules lookup.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "platform/text/TextFile.h"
 #include "standins/access/app/AppInternal.h"
@@ -80,6 +82,127 @@ ChangeableDesign RequireChangeableDesign(DatabaseFile& db, host::AcObjectType ty
   const int msysType = MsysTypeOf(type);
   if (!db.FindObject(msysType, name)) NotFound(name);
   return {kind, msysType};
+}
+
+// A view, stored procedure or function of the server: its statement word and sys.objects types.
+struct ServerKind {
+  const char* word;
+  const char* types;
+};
+
+ServerKind ServerKindOf(host::AcObjectType type) {
+  if (type == host::acServerView) return {"VIEW", "'V'"};
+  if (type == host::acStoredProcedure) return {"PROCEDURE", "'P'"};
+  return {"FUNCTION", "'IF','FN','TF'"};
+}
+
+std::string SqlLiteral(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+bool IsNameByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || u >= 0x80 || c == '_' || c == '@' || c == '#' || c == '$';
+}
+
+// The stored text of a server object, or nothing when the server has no such object of
+// that kind.
+std::optional<std::string> ServerObjectText(host::ado::Connection& server, ServerKind kind,
+                                            const std::string& name) {
+  const std::string where =
+      " WHERE o.name = " + SqlLiteral(name) + " AND o.type IN (" + kind.types + ")";
+  auto found = server.OpenRecordset("SELECT o.name FROM sys.objects o" + where);
+  const bool exists = !found->Eof();
+  found->Close();
+  if (!exists) return std::nullopt;
+  auto rows = server.OpenRecordset(
+      "SELECT c.text FROM syscomments c JOIN sys.objects o ON c.id = o.object_id" + where +
+      " ORDER BY c.colid");
+  std::string text;
+  for (; !rows->Eof(); rows->MoveNext()) text += rows->Value("text").toString();
+  rows->Close();
+  return text;
+}
+
+// The statement that creates a server object under a new name: its stored CREATE (or ALTER)
+// statement with the head "CREATE <kind> [<new name>]"; a schema before the name and the
+// body stay as they are.
+std::string RenamedServerText(const std::string& text, const std::string& oldName,
+                              const std::string& newName) {
+  const auto malformed = [&]() {
+    Raise(host::errors::kServerError, "The text of the server object '" + oldName +
+                                          "' does not start with CREATE or ALTER and its name; it "
+                                          "cannot be renamed.");
+  };
+  std::size_t i = 0;
+  const auto word = [&]() {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && IsNameByte(text[i])) ++i;
+    return text.substr(start, i - start);
+  };
+  const std::string verb = word();
+  if (!EqualsNoCase(verb, "CREATE") && !EqualsNoCase(verb, "ALTER")) malformed();
+  const std::string kind = word();
+  if (kind.empty()) malformed();
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const std::size_t nameStart = i;
+  std::size_t lastPart = i;
+  while (i < text.size()) {
+    lastPart = i;
+    if (text[i] == '[') {
+      const auto end = text.find(']', i);
+      if (end == std::string::npos) malformed();
+      i = end + 1;
+    } else {
+      while (i < text.size() && IsNameByte(text[i])) ++i;
+    }
+    if (i < text.size() && text[i] == '.') {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (i == lastPart) malformed();
+  return "CREATE " + kind + " " + text.substr(nameStart, lastPart - nameStart) + "[" + newName +
+         "]" + text.substr(i);
+}
+
+// Renames a view, procedure or function of the server: the object is created under the new
+// name first and the old one dropped after, so a failure on the way keeps the old object.
+// Only a change of case goes the other way round (the server's names ignore case), with the
+// old object restored when the new one cannot be made.
+void RenameServerObject(host::ado::Connection& server, host::AcObjectType type,
+                        const std::string& oldName, const std::string& newName) {
+  const ServerKind kind = ServerKindOf(type);
+  const auto text = ServerObjectText(server, kind, oldName);
+  if (!text) NotFound(oldName);
+  if (oldName == newName) return;
+  const std::string created = RenamedServerText(*text, oldName, newName);
+  const std::string drop = std::string("DROP ") + kind.word + " [" + oldName + "]";
+  if (!EqualsNoCase(oldName, newName)) {
+    server.Execute(created);
+    try {
+      server.Execute(drop);
+    } catch (...) {
+      server.Execute(std::string("DROP ") + kind.word + " [" + newName + "]");
+      throw;
+    }
+    return;
+  }
+  const std::string restore = RenamedServerText(*text, oldName, oldName);
+  server.Execute(drop);
+  try {
+    server.Execute(created);
+  } catch (...) {
+    server.Execute(restore);
+    throw;
+  }
 }
 
 std::string ReadBytes(const std::string& file) {
@@ -269,7 +392,7 @@ void StandinApplication::DeleteObject(host::AcObjectType type, const std::string
       const char* what = type == host::acServerView        ? "VIEW"
                          : type == host::acStoredProcedure ? "PROCEDURE"
                                                            : "FUNCTION";
-      server->Execute(std::string("DROP ") + what + " " + name);
+      server->Execute(std::string("DROP ") + what + " [" + name + "]");
       break;
     }
     default:
@@ -325,6 +448,17 @@ void StandinApplication::Rename(const std::string& newName, host::AcObjectType t
         if (HasCode(kind, *text)) ClearCompiled(db);
       }
       transaction.Commit();
+      break;
+    }
+    case host::acServerView:
+    case host::acStoredProcedure:
+    case host::acFunction: {
+      auto server = ServerConnection();
+      if (!server) {
+        Raise(apperr::kCommandNotAvailable,
+              "The command or action 'Rename' isn't available: no server is connected.");
+      }
+      RenameServerObject(*server, type, oldName, newName);
       break;
     }
     default:
