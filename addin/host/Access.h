@@ -234,6 +234,15 @@ class Application {
   virtual void RefreshDatabaseWindow() = 0;
   virtual void Quit(AcQuitOption option = acQuitSaveAll) = 0;
 
+  // The domain functions over a table or query of the open database (`domain`): DCount counts
+  // the rows where `expression` is not Null ("*": every row) and the criteria hold; DFirst
+  // gives `expression` of the first such row, Null when there is none. The criteria are a
+  // WHERE clause without the word; names may be given with their brackets or without.
+  virtual int DCount(const std::string& expression, const std::string& domain,
+                     const std::string& criteria = {}) = 0;
+  virtual com::Variant DFirst(const std::string& expression, const std::string& domain,
+                              const std::string& criteria = {}) = 0;
+
   // Options of the Options dialog, by name; an unknown name raises.
   virtual com::Variant GetOption(const std::string& name) = 0;
   virtual void SetOption(const std::string& name, const com::Variant& value) = 0;

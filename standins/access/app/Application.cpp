@@ -199,6 +199,18 @@ std::shared_ptr<host::ado::Connection> StandinApplication::ServerConnection() {
   return state_->server;
 }
 
+int StandinApplication::DCount(const std::string& expression, const std::string& domain,
+                               const std::string& criteria) {
+  state_->RequireDao("DCount");
+  return state_->file->DCount(expression, domain, criteria);
+}
+
+com::Variant StandinApplication::DFirst(const std::string& expression, const std::string& domain,
+                                        const std::string& criteria) {
+  state_->RequireDao("DFirst");
+  return state_->file->DFirst(expression, domain, criteria);
+}
+
 // --- opening and closing ---
 
 namespace {

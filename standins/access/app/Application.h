@@ -67,6 +67,10 @@ class StandinApplication : public host::Application,
   void Echo(bool on, const std::string& statusBarText = {}) override;
   void RefreshDatabaseWindow() override;
   void Quit(host::AcQuitOption option = host::acQuitSaveAll) override;
+  int DCount(const std::string& expression, const std::string& domain,
+             const std::string& criteria = {}) override;
+  com::Variant DFirst(const std::string& expression, const std::string& domain,
+                      const std::string& criteria = {}) override;
   com::Variant GetOption(const std::string& name) override;
   void SetOption(const std::string& name, const com::Variant& value) override;
   std::intptr_t hWndAccessApp() override;

@@ -488,6 +488,35 @@ TEST_F(Host, OptionsAndProjectProperties) {
   EXPECT_EQ(app->CurrentProject()->FullName(), path);
 }
 
+TEST_F(Host, DomainFunctionsCountAndReadTheFirstRow) {
+  Start(11);
+  app->CurrentDb()->Execute("INSERT INTO Customers (ID, Name) VALUES (1, 'Anna')");
+  app->CurrentDb()->Execute("INSERT INTO Customers (ID, Name) VALUES (2, Null)");
+  app->CurrentDb()->Execute("INSERT INTO Customers (ID, Name) VALUES (3, 'Carl')");
+  struct Case {
+    std::string expression, domain, criteria;
+    int count;
+    com::Variant first;
+  };
+  const Case cases[] = {
+      {"*", "Customers", "", 3, {}},
+      {"Name", "Customers", "", 2, com::Variant("Anna")},
+      {"ID", "Customers", "ID > 1", 2, com::Variant(std::int32_t{2})},
+      {"Name", "Customers", "ID = 3", 1, com::Variant("Carl")},
+      {"Name", "Customers", "ID = 9", 0, com::Variant::Null()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression + " in " + c.domain + " where " + c.criteria);
+    EXPECT_EQ(app->DCount(c.expression, c.domain, c.criteria), c.count);
+    if (c.expression != "*") {
+      EXPECT_EQ(app->DFirst(c.expression, c.domain, c.criteria), c.first);
+    }
+  }
+  EXPECT_EQ(ErrorOf([&] { app->DCount("*", "NoSuchTable"); }), host::errors::kInputTableNotFound);
+  app->CloseCurrentDatabase();
+  EXPECT_EQ(ErrorOf([&] { app->DFirst("Name", "Customers"); }), 2046);
+}
+
 TEST_F(Host, VersionsDecideTheFileFormat) {
   struct Case {
     int version;
