@@ -120,13 +120,19 @@ TEST_F(DatabaseFileTest, TextAssignedToFieldsConvertsAsDaoDoes) {
     const char* field;
     const char* text;
     const char* expected;  // the stored value read back as text; nullptr: the assignment raises
+    int error = 0;         // the error number when it raises
   };
   const Case cases[] = {
-      {"Active", "True", "True"},      {"Active", "False", "False"},
-      {"Active", "-1", "True"},        {"Active", "0", "False"},
-      {"Active", "maybe", nullptr},    {"Credit", "12.5", "12.5"},
-      {"Credit", "abc", nullptr},      {"Born", "2024-02-29", "2024-02-29"},
-      {"Born", "2023-02-30", nullptr}, {"Name", "123456789012345678901", nullptr},
+      {"Active", "True", "True"},
+      {"Active", "False", "False"},
+      {"Active", "-1", "True"},
+      {"Active", "0", "False"},
+      {"Active", "maybe", nullptr, host::errors::kDataTypeConversion},
+      {"Credit", "12.5", "12.5"},
+      {"Credit", "abc", nullptr, host::errors::kDataTypeConversion},
+      {"Born", "2024-02-29", "2024-02-29"},
+      {"Born", "2023-02-30", nullptr, host::errors::kDataTypeConversion},
+      {"Name", "123456789012345678901", nullptr, host::errors::kFieldTooSmall},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = " + c.text);
@@ -134,7 +140,7 @@ TEST_F(DatabaseFileTest, TextAssignedToFieldsConvertsAsDaoDoes) {
     rs->AddNew();
     rs->SetValue("Name", com::Variant("x"));
     if (!c.expected) {
-      EXPECT_NE(ErrorNumber([&] { rs->SetValue(c.field, com::Variant(c.text)); }), 0);
+      EXPECT_EQ(ErrorNumber([&] { rs->SetValue(c.field, com::Variant(c.text)); }), c.error);
       rs->CancelUpdate();
       continue;
     }
@@ -354,6 +360,49 @@ TEST_F(DatabaseFileTest, SystemObjectListingsAnswerTheHostQueries) {
   // The stand-in's own tables never show among user tables.
   for (int i = 0; i < db->TableDefs()->Count(); ++i) {
     EXPECT_EQ(db->TableDefs()->Item(i)->Name().find("~standin_"), std::string::npos);
+  }
+}
+
+TEST_F(DatabaseFileTest, EveryKindOfObjectHasItsTypeAndItsContainer) {
+  MakeCustomers();
+  MakeOrders();
+  db->CreateQueryDef("qryCustomers", "SELECT * FROM Customers");
+  auto relation = db->CreateRelation("CustomersOrders", "Customers", "Orders", 0);
+  auto pair = relation->CreateField("ID");
+  pair->SetForeignName("CustomerID");
+  relation->Fields()->Append(pair);
+  db->Relations()->Append(relation);
+  struct Case {
+    const char* name;
+    int type;               // MSysObjects.Type
+    const char* container;  // the container that lists it
+  };
+  const Case cases[] = {
+      {"Customers", standin::msys::kTable, "Tables"},
+      {"qryCustomers", standin::msys::kQuery, "Tables"},
+      {"CustomersOrders", standin::msys::kRelation, "Relationships"},
+      {"frmMain", standin::msys::kForm, "Forms"},
+      {"rptSales", standin::msys::kReport, "Reports"},
+      {"mcrStart", standin::msys::kMacro, "Scripts"},
+      {"basMain", standin::msys::kModule, "Modules"},
+      {"dapOrders", standin::msys::kDataAccessPage, "DataAccessPages"},
+  };
+  for (const Case& c : cases) {
+    if (c.type < 0) file->AddObject(c.name, c.type);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(file->DCount("*", "MSysObjects",
+                           "Name='" + std::string(c.name) + "' AND Type=" + std::to_string(c.type)),
+              1);
+    EXPECT_EQ(standin::ContainerOfType(c.type), c.container);
+    auto documents = db->Containers()->Item(c.container)->Documents();
+    ASSERT_TRUE(documents->Contains(c.name));
+    EXPECT_EQ(documents->Item(c.name)->Name(), c.name);
+  }
+  // Each design container holds its own kind only.
+  for (const char* container : {"Forms", "Reports", "Scripts", "Modules", "DataAccessPages"}) {
+    EXPECT_EQ(db->Containers()->Item(container)->Documents()->Count(), 1) << container;
   }
 }
 
