@@ -131,6 +131,17 @@ void CreateCatalog(sqlite3* db, FileFormat format) {
 // on every call.
 constexpr int kOpenFlags = SQLITE_OPEN_NOMUTEX;
 
+// SQLite counts every allocation under a process-wide lock unless told not to; nothing here
+// reads those counts. The setting takes effect only before the library's first use, so it is
+// given before the first connection is opened (and is ignored after).
+void ConfigureLibrary() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
 // The files keep a write-ahead log, with which NORMAL keeps them consistent. The setting
 // belongs to the connection, so every connection sets it, not only the one that creates the
 // file: without it each commit waits for the disk.
@@ -220,6 +231,7 @@ std::shared_ptr<DatabaseFile> DatabaseFile::Create(const std::filesystem::path& 
   if (std::filesystem::exists(path, ec)) {
     throw HostError(err::kObjectExists, "Database '" + path.string() + "' already exists.");
   }
+  ConfigureLibrary();
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, kOpenFlags | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                       nullptr) != SQLITE_OK) {
@@ -283,6 +295,7 @@ std::shared_ptr<DatabaseFile> DatabaseFile::Open(const std::filesystem::path& pa
     const int appId = (header[68] << 24) | (header[69] << 16) | (header[70] << 8) | header[71];
     if (appId != kApplicationId) Unrecognized(path);
   }
+  ConfigureLibrary();
   sqlite3* db = nullptr;
   const int flags = kOpenFlags | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
