@@ -78,6 +78,19 @@ std::shared_ptr<PropertyList> LazyProperties(std::shared_ptr<PropertyList>& prop
   return props;
 }
 
+// The stand-in object behind an item given to a collection's Append: only an object that a
+// Create... method of this file made, and that is not stored yet, can be appended. `what` names
+// it in the error ("a field made by CreateField"); `stored` tells whether it is stored already.
+template <typename Impl, typename Item>
+std::shared_ptr<Impl> Appendable(const std::shared_ptr<Item>& item, const char* what,
+                                 bool (Impl::*stored)() const = nullptr) {
+  auto made = std::dynamic_pointer_cast<Impl>(item);
+  if (!made || (stored && ((*made).*stored)())) {
+    throw HostError(err::kInvalidOperation, std::string("Invalid operation: append ") + what + ".");
+  }
+  return made;
+}
+
 // Sets a member of the definition of an object that is not stored yet.
 template <typename Def, typename T, typename Value>
 void SetPending(bool stored, const char* what, Def& def, T Def::*member, Value&& value) {
@@ -496,11 +509,7 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
         },
         [](const dao::Field& f) { return f.Name(); });
     list->onAppend = [self, list](const std::shared_ptr<dao::Field>& item) {
-      auto field = std::dynamic_pointer_cast<FieldImpl>(item);
-      if (!field || field->bound()) {
-        throw HostError(err::kInvalidOperation,
-                        "Invalid operation: append a field made by CreateField.");
-      }
+      auto field = Appendable<FieldImpl>(item, "a field made by CreateField", &FieldImpl::bound);
       if (field->def().name.empty()) {
         throw HostError(err::kInvalidArgument, "Invalid argument: the field has no name.");
       }
@@ -551,11 +560,7 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
         },
         [](const dao::Index& i) { return i.Name(); });
     list->onAppend = [self](const std::shared_ptr<dao::Index>& item) {
-      auto index = std::dynamic_pointer_cast<IndexImpl>(item);
-      if (!index || index->bound()) {
-        throw HostError(err::kInvalidOperation,
-                        "Invalid operation: append an index made by CreateIndex.");
-      }
+      auto index = Appendable<IndexImpl>(item, "an index made by CreateIndex", &IndexImpl::bound);
       if (index->def().fields.empty()) {
         throw HostError(err::kNoFieldDefined, "No field defined--cannot append TableDef or Index.");
       }
@@ -891,10 +896,7 @@ class RelationImpl : public dao::Relation, public std::enable_shared_from_this<R
         [](const dao::Field& f) { return f.Name(); });
     list->onAppend = [self](const std::shared_ptr<dao::Field>& item) {
       self->Pending("Fields");
-      auto f = std::dynamic_pointer_cast<FieldImpl>(item);
-      if (!f)
-        throw HostError(err::kInvalidOperation,
-                        "Invalid operation: append a field made by CreateField.");
+      auto f = Appendable<FieldImpl>(item, "a field made by CreateField");
       self->pendingFields_.push_back(f);
     };
     return list;
@@ -1077,10 +1079,7 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
         },
         [](const dao::TableDef& t) { return t.Name(); });
     list->onAppend = [](const std::shared_ptr<dao::TableDef>& item) {
-      auto t = std::dynamic_pointer_cast<TableDefImpl>(item);
-      if (!t)
-        throw HostError(err::kInvalidOperation,
-                        "Invalid operation: append a table made by CreateTableDef.");
+      auto t = Appendable<TableDefImpl>(item, "a table made by CreateTableDef");
       t->AppendToDatabase();
     };
     list->onDelete = [file](const std::string& name) { file->state().DropTable(name); };
@@ -1099,10 +1098,8 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
         },
         [](const dao::QueryDef& q) { return q.Name(); });
     list->onAppend = [file](const std::shared_ptr<dao::QueryDef>& item) {
-      auto q = std::dynamic_pointer_cast<QueryDefImpl>(item);
-      if (!q || q->appended())
-        throw HostError(err::kInvalidOperation,
-                        "Invalid operation: append a query made by CreateQueryDef.");
+      auto q =
+          Appendable<QueryDefImpl>(item, "a query made by CreateQueryDef", &QueryDefImpl::appended);
       file->state().CreateQuery(q->Name(), q->SQL());
       q->MarkAppended();
     };
@@ -1121,10 +1118,7 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
         },
         [](const dao::Relation& r) { return r.Name(); });
     list->onAppend = [](const std::shared_ptr<dao::Relation>& item) {
-      auto r = std::dynamic_pointer_cast<RelationImpl>(item);
-      if (!r)
-        throw HostError(err::kInvalidOperation,
-                        "Invalid operation: append a relation made by CreateRelation.");
+      auto r = Appendable<RelationImpl>(item, "a relation made by CreateRelation");
       r->AppendToDatabase();
     };
     list->onDelete = [file](const std::string& name) { file->state().DropRelation(name); };

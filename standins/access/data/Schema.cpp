@@ -67,6 +67,15 @@ std::string Cat(const char* table) {
   return sql::Quote(table);
 }
 
+// Runs a statement without results, its parameters bound in order.
+template <typename... Values>
+void RunWith(sqlite3* db, const std::string& text, const Values&... values) {
+  sql::Statement statement(db, text);
+  int index = 0;
+  (statement.Bind(++index, values), ...);
+  statement.Run();
+}
+
 bool IsReservedName(const std::string& name) {
   const std::string lower = types::ToLower(name);
   return lower.rfind("~catalog_", 0) == 0 || lower.rfind("~standin_", 0) == 0 ||
@@ -527,19 +536,14 @@ void DatabaseFile::State::DropTable(const std::string& name) {
     attached.erase(types::ToLower(n));
   }
   for (const char* t : {catalog::kFields, catalog::kIndexes}) {
-    sql::Statement del(db, "DELETE FROM " + Cat(t) + " WHERE tbl = ?");
-    del.Bind(1, n);
-    del.Run();
+    RunWith(db, "DELETE FROM " + Cat(t) + " WHERE tbl = ?", n);
   }
-  sql::Statement obj(
-      db, "DELETE FROM " + Cat(catalog::kObjects) + " WHERE name = ? AND type IN (1, 4, 6)");
-  obj.Bind(1, n);
-  obj.Run();
-  sql::Statement props(db, "DELETE FROM " + Cat(catalog::kProperties) +
-                               " WHERE (kind = 'Tables' AND owner = ?) OR (kind IN ('Field', "
-                               "'Index') AND owner LIKE ? ESCAPE '\\')");
-  props.Bind(1, n).Bind(2, n + "\x1f%");
-  props.Run();
+  RunWith(db, "DELETE FROM " + Cat(catalog::kObjects) + " WHERE name = ? AND type IN (1, 4, 6)", n);
+  RunWith(db,
+          "DELETE FROM " + Cat(catalog::kProperties) +
+              " WHERE (kind = 'Tables' AND owner = ?) OR (kind IN ('Field', "
+              "'Index') AND owner LIKE ? ESCAPE '\\')",
+          n, n + "\x1f%");
   cache.clear();
   tx.Commit();
 }
@@ -560,11 +564,7 @@ void DatabaseFile::State::RenameTable(const std::string& oldName, const std::str
   if (info->record.type == msys::kTable) {
     sql::Exec(db, "ALTER TABLE " + Q(old) + " RENAME TO " + Q(newName));
   }
-  auto update = [&](const std::string& sqlText) {
-    sql::Statement st(db, sqlText);
-    st.Bind(1, newName).Bind(2, old);
-    st.Run();
-  };
+  auto update = [&](const std::string& sqlText) { RunWith(db, sqlText, newName, old); };
   update("UPDATE " + Cat(catalog::kObjects) + " SET name = ? WHERE name = ? AND type IN (1, 4, 6)");
   update("UPDATE " + Cat(catalog::kFields) + " SET tbl = ? WHERE tbl = ?");
   update("UPDATE " + Cat(catalog::kIndexes) + " SET tbl = ? WHERE tbl = ?");
@@ -572,12 +572,11 @@ void DatabaseFile::State::RenameTable(const std::string& oldName, const std::str
   update("UPDATE " + Cat(catalog::kRelations) + " SET foreigntbl = ? WHERE foreigntbl = ?");
   update("UPDATE " + Cat(catalog::kProperties) +
          " SET owner = ? WHERE kind = 'Tables' AND owner = ?");
-  sql::Statement props(db,
-                       "UPDATE " + Cat(catalog::kProperties) +
-                           " SET owner = ? || substr(owner, ?) WHERE kind IN ('Field', 'Index') "
-                           "AND owner LIKE ? ESCAPE '\\'");
-  props.Bind(1, newName).Bind(2, static_cast<int>(old.size()) + 1).Bind(3, old + "\x1f%");
-  props.Run();
+  RunWith(db,
+          "UPDATE " + Cat(catalog::kProperties) +
+              " SET owner = ? || substr(owner, ?) WHERE kind IN ('Field', 'Index') "
+              "AND owner LIKE ? ESCAPE '\\'",
+          newName, static_cast<int>(old.size()) + 1, old + "\x1f%");
   Touch(info->record.type, newName);
   cache.clear();
   RebuildRules(newName);
@@ -591,10 +590,10 @@ void DatabaseFile::State::RenameTable(const std::string& oldName, const std::str
 void DatabaseFile::State::SetTableAttributes(const std::string& table, int attributes) {
   CheckWritable();
   DatabaseFile::Transaction tx(*self.lock());
-  sql::Statement st(db, "UPDATE " + Cat(catalog::kObjects) +
-                            " SET attributes = ? WHERE name = ? AND type IN (1, 4, 6)");
-  st.Bind(1, attributes & ~(dbAttachedTable | dbAttachedODBC)).Bind(2, table);
-  st.Run();
+  RunWith(db,
+          "UPDATE " + Cat(catalog::kObjects) +
+              " SET attributes = ? WHERE name = ? AND type IN (1, 4, 6)",
+          attributes & ~(dbAttachedTable | dbAttachedODBC), table);
   TouchTableGroup(table);
   tx.Commit();
 }
@@ -677,17 +676,12 @@ void DatabaseFile::State::DropField(const std::string& table, const std::string&
   }
   DatabaseFile::Transaction tx(*self.lock());
   const std::string name = info->record.name;
-  sql::Statement del(db, "DELETE FROM " + Cat(catalog::kFields) + " WHERE tbl = ? AND name = ?");
-  del.Bind(1, name).Bind(2, it->name);
-  del.Run();
-  sql::Statement renumber(
-      db, "UPDATE " + Cat(catalog::kFields) + " SET pos = pos - 1 WHERE tbl = ? AND pos > ?");
-  renumber.Bind(1, name).Bind(2, it->position);
-  renumber.Run();
-  sql::Statement props(
-      db, "DELETE FROM " + Cat(catalog::kProperties) + " WHERE kind = 'Field' AND owner = ?");
-  props.Bind(1, FieldOwner(name, it->name));
-  props.Run();
+  RunWith(db, "DELETE FROM " + Cat(catalog::kFields) + " WHERE tbl = ? AND name = ?", name,
+          it->name);
+  RunWith(db, "UPDATE " + Cat(catalog::kFields) + " SET pos = pos - 1 WHERE tbl = ? AND pos > ?",
+          name, it->position);
+  RunWith(db, "DELETE FROM " + Cat(catalog::kProperties) + " WHERE kind = 'Field' AND owner = ?",
+          FieldOwner(name, it->name));
   cache.clear();
   RecreateTable(name);
   Touch(msys::kTable, name);
@@ -728,10 +722,9 @@ void DatabaseFile::State::UpdateField(const std::string& table, const std::strin
         if (EqualsNoCase(n, old.name)) n = changed.name, touched = true;
       }
       if (touched) {
-        sql::Statement st(
-            db, "UPDATE " + Cat(catalog::kIndexes) + " SET fields = ? WHERE tbl = ? AND name = ?");
-        st.Bind(1, IndexFieldText(index.fields)).Bind(2, name).Bind(3, index.name);
-        st.Run();
+        RunWith(db,
+                "UPDATE " + Cat(catalog::kIndexes) + " SET fields = ? WHERE tbl = ? AND name = ?",
+                IndexFieldText(index.fields), name, index.name);
       }
     }
     // The field's side of every relation of the table: "name" where the table is the
@@ -739,26 +732,23 @@ void DatabaseFile::State::UpdateField(const std::string& table, const std::strin
     const std::pair<const char*, const char*> sides[] = {{"name", "tbl"},
                                                          {"foreignname", "foreigntbl"}};
     for (const auto& [column, side] : sides) {
-      sql::Statement rf(db, "UPDATE " + Cat(catalog::kRelationFields) + " SET " + column +
-                                " = ? WHERE " + column + " = ? AND relation IN (SELECT name FROM " +
-                                Cat(catalog::kRelations) + " WHERE " + side + " = ?)");
-      rf.Bind(1, changed.name).Bind(2, old.name).Bind(3, name);
-      rf.Run();
+      RunWith(db,
+              "UPDATE " + Cat(catalog::kRelationFields) + " SET " + column + " = ? WHERE " +
+                  column + " = ? AND relation IN (SELECT name FROM " + Cat(catalog::kRelations) +
+                  " WHERE " + side + " = ?)",
+              changed.name, old.name, name);
     }
-    sql::Statement props(db, "UPDATE " + Cat(catalog::kProperties) +
-                                 " SET owner = ? WHERE kind = 'Field' AND owner = ?");
-    props.Bind(1, FieldOwner(name, changed.name)).Bind(2, FieldOwner(name, old.name));
-    props.Run();
+    RunWith(
+        db,
+        "UPDATE " + Cat(catalog::kProperties) + " SET owner = ? WHERE kind = 'Field' AND owner = ?",
+        FieldOwner(name, changed.name), FieldOwner(name, old.name));
   }
-  sql::Statement st(db, "UPDATE " + Cat(catalog::kFields) +
-                            " SET name = ?, required = ?, allowzero = ?, defaultvalue = ?, "
-                            "attributes = ?, pos = ? WHERE tbl = ? AND name = ?");
-  st.Bind(1, changed.name)
-      .Bind(2, changed.required ? 1 : 0)
-      .Bind(3, changed.allowZeroLength ? 1 : 0);
-  st.Bind(4, changed.defaultValue).Bind(5, changed.attributes).Bind(6, changed.position);
-  st.Bind(7, name).Bind(8, old.name);
-  st.Run();
+  RunWith(db,
+          "UPDATE " + Cat(catalog::kFields) +
+              " SET name = ?, required = ?, allowzero = ?, defaultvalue = ?, "
+              "attributes = ?, pos = ? WHERE tbl = ? AND name = ?",
+          changed.name, changed.required ? 1 : 0, changed.allowZeroLength ? 1 : 0,
+          changed.defaultValue, changed.attributes, changed.position, name, old.name);
   cache.clear();
   if (changed.required && !old.required) {
     sql::Statement nulls(
@@ -813,17 +803,15 @@ void DatabaseFile::State::CreateIndex(const std::string& table, IndexDef index) 
   if (index.primary) index.unique = index.required = true;
   DatabaseFile::Transaction tx(*self.lock());
   const std::string name = info->record.name;
-  sql::Statement st(db, "INSERT INTO " + Cat(catalog::kIndexes) +
-                            " (tbl, name, fields, isprimary, isunique, isforeign, ignorenulls, "
-                            "required, clustered, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                            "(SELECT ifnull(max(seq), 0) + 1 FROM " +
-                            Cat(catalog::kIndexes) + "))");
-  st.Bind(1, name).Bind(2, index.name).Bind(3, IndexFieldText(index.fields));
-  st.Bind(4, index.primary ? 1 : 0).Bind(5, index.unique ? 1 : 0).Bind(6, index.foreign ? 1 : 0);
-  st.Bind(7, index.ignoreNulls ? 1 : 0)
-      .Bind(8, index.required ? 1 : 0)
-      .Bind(9, index.clustered ? 1 : 0);
-  st.Run();
+  RunWith(db,
+          "INSERT INTO " + Cat(catalog::kIndexes) +
+              " (tbl, name, fields, isprimary, isunique, isforeign, ignorenulls, "
+              "required, clustered, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+              "(SELECT ifnull(max(seq), 0) + 1 FROM " +
+              Cat(catalog::kIndexes) + "))",
+          name, index.name, IndexFieldText(index.fields), index.primary ? 1 : 0,
+          index.unique ? 1 : 0, index.foreign ? 1 : 0, index.ignoreNulls ? 1 : 0,
+          index.required ? 1 : 0, index.clustered ? 1 : 0);
   cache.clear();
   if (index.primary || index.required) {
     std::string nulls;
@@ -852,13 +840,10 @@ void DatabaseFile::State::DropIndex(const std::string& table, const std::string&
     }
   }
   DatabaseFile::Transaction tx(*self.lock());
-  sql::Statement st(db, "DELETE FROM " + Cat(catalog::kIndexes) + " WHERE tbl = ? AND name = ?");
-  st.Bind(1, table).Bind(2, it->name);
-  st.Run();
-  sql::Statement props(
-      db, "DELETE FROM " + Cat(catalog::kProperties) + " WHERE kind = 'Index' AND owner = ?");
-  props.Bind(1, FieldOwner(table, it->name));
-  props.Run();
+  RunWith(db, "DELETE FROM " + Cat(catalog::kIndexes) + " WHERE tbl = ? AND name = ?", table,
+          it->name);
+  RunWith(db, "DELETE FROM " + Cat(catalog::kProperties) + " WHERE kind = 'Index' AND owner = ?",
+          FieldOwner(table, it->name));
   cache.clear();
   RebuildRules(table);
   TouchTableGroup(table);
@@ -941,10 +926,8 @@ void DatabaseFile::State::CreateRelation(const RelationDef& relation) {
     }
   }
   DatabaseFile::Transaction tx(*self.lock());
-  sql::Statement st(db, "INSERT INTO " + Cat(catalog::kRelations) + " VALUES (?, ?, ?, ?, ?)");
-  st.Bind(1, r.name).Bind(2, r.table).Bind(3, r.foreignTable).Bind(4, r.attributes);
-  st.Bind(5, r.partialReplica ? 1 : 0);
-  st.Run();
+  RunWith(db, "INSERT INTO " + Cat(catalog::kRelations) + " VALUES (?, ?, ?, ?, ?)", r.name,
+          r.table, r.foreignTable, r.attributes, r.partialReplica ? 1 : 0);
   sql::Statement f(db, "INSERT INTO " + Cat(catalog::kRelationFields) + " VALUES (?, ?, ?, ?)");
   int pos = 0;
   for (const auto& [pk, fk] : r.fields) {
@@ -952,10 +935,10 @@ void DatabaseFile::State::CreateRelation(const RelationDef& relation) {
     f.Run();
   }
   const double now = types::NowDays();
-  sql::Statement obj(db, "INSERT INTO " + Cat(catalog::kObjects) +
-                             " (name, type, flags, datecreate, dateupdate) VALUES (?, 8, 0, ?, ?)");
-  obj.Bind(1, r.name).Bind(2, now).Bind(3, now);
-  obj.Run();
+  RunWith(db,
+          "INSERT INTO " + Cat(catalog::kObjects) +
+              " (name, type, flags, datecreate, dateupdate) VALUES (?, 8, 0, ?, ?)",
+          r.name, now, now);
   cache.clear();
   if (foreign->record.type == msys::kTable) {
     // The relation's own index on the foreign side.
@@ -981,24 +964,18 @@ void DatabaseFile::State::DropRelation(const std::string& name) {
   if (!r) ThrowItemNotFound();
   DatabaseFile::Transaction tx(*self.lock());
   for (const char* t : {catalog::kRelations}) {
-    sql::Statement st(db, "DELETE FROM " + Cat(t) + " WHERE name = ?");
-    st.Bind(1, r->name);
-    st.Run();
+    RunWith(db, "DELETE FROM " + Cat(t) + " WHERE name = ?", r->name);
   }
-  sql::Statement f(db, "DELETE FROM " + Cat(catalog::kRelationFields) + " WHERE relation = ?");
-  f.Bind(1, r->name);
-  f.Run();
-  sql::Statement obj(db, "DELETE FROM " + Cat(catalog::kObjects) + " WHERE name = ? AND type = 8");
-  obj.Bind(1, r->name);
-  obj.Run();
-  sql::Statement props(db, "DELETE FROM " + Cat(catalog::kProperties) +
-                               " WHERE kind = 'Relationships' AND owner = ?");
-  props.Bind(1, r->name);
-  props.Run();
-  sql::Statement idx(db, "DELETE FROM " + Cat(catalog::kIndexes) +
-                             " WHERE tbl = ? AND name = ? AND isforeign <> 0");
-  idx.Bind(1, r->foreignTable).Bind(2, r->name);
-  idx.Run();
+  RunWith(db, "DELETE FROM " + Cat(catalog::kRelationFields) + " WHERE relation = ?", r->name);
+  RunWith(db, "DELETE FROM " + Cat(catalog::kObjects) + " WHERE name = ? AND type = 8", r->name);
+  RunWith(
+      db,
+      "DELETE FROM " + Cat(catalog::kProperties) + " WHERE kind = 'Relationships' AND owner = ?",
+      r->name);
+  RunWith(
+      db,
+      "DELETE FROM " + Cat(catalog::kIndexes) + " WHERE tbl = ? AND name = ? AND isforeign <> 0",
+      r->foreignTable, r->name);
   cache.clear();
   RebuildRules(r->table);
   if (!EqualsNoCase(r->table, r->foreignTable)) RebuildRules(r->foreignTable);
@@ -1033,14 +1010,12 @@ void DatabaseFile::State::CreateQuery(const std::string& name, const std::string
     throw HostError(err::kObjectExists, "Object '" + name + "' already exists.");
   jet::Translate(sqlText.empty() ? "SELECT 1" : sqlText);  // refuses what the engine cannot run
   DatabaseFile::Transaction tx(*self.lock());
-  sql::Statement q(db, "INSERT INTO " + Cat(catalog::kQueries) + " VALUES (?, ?)");
-  q.Bind(1, name).Bind(2, sqlText);
-  q.Run();
+  RunWith(db, "INSERT INTO " + Cat(catalog::kQueries) + " VALUES (?, ?)", name, sqlText);
   const double now = types::NowDays();
-  sql::Statement obj(db, "INSERT INTO " + Cat(catalog::kObjects) +
-                             " (name, type, flags, datecreate, dateupdate) VALUES (?, 5, 0, ?, ?)");
-  obj.Bind(1, name).Bind(2, now).Bind(3, now);
-  obj.Run();
+  RunWith(db,
+          "INSERT INTO " + Cat(catalog::kObjects) +
+              " (name, type, flags, datecreate, dateupdate) VALUES (?, 5, 0, ?, ?)",
+          name, now, now);
   if (!sqlText.empty()) ViewFor(db, name, sqlText);
   cache.clear();
   tx.Commit();
@@ -1051,9 +1026,7 @@ void DatabaseFile::State::SetQuerySql(const std::string& name, const std::string
   if (!QuerySql(name)) ThrowItemNotFound();
   jet::Translate(sqlText);
   DatabaseFile::Transaction tx(*self.lock());
-  sql::Statement q(db, "UPDATE " + Cat(catalog::kQueries) + " SET sql = ? WHERE name = ?");
-  q.Bind(1, sqlText).Bind(2, name);
-  q.Run();
+  RunWith(db, "UPDATE " + Cat(catalog::kQueries) + " SET sql = ? WHERE name = ?", sqlText, name);
   ViewFor(db, name, sqlText);
   Touch(msys::kQuery, name);
   cache.clear();
@@ -1065,16 +1038,10 @@ void DatabaseFile::State::DropQuery(const std::string& name) {
   if (!QuerySql(name)) ThrowItemNotFound();
   DatabaseFile::Transaction tx(*self.lock());
   sql::Exec(db, "DROP VIEW IF EXISTS main." + Q(name));
-  sql::Statement q(db, "DELETE FROM " + Cat(catalog::kQueries) + " WHERE name = ?");
-  q.Bind(1, name);
-  q.Run();
-  sql::Statement obj(db, "DELETE FROM " + Cat(catalog::kObjects) + " WHERE name = ? AND type = 5");
-  obj.Bind(1, name);
-  obj.Run();
-  sql::Statement props(
-      db, "DELETE FROM " + Cat(catalog::kProperties) + " WHERE kind = 'Tables' AND owner = ?");
-  props.Bind(1, name);
-  props.Run();
+  RunWith(db, "DELETE FROM " + Cat(catalog::kQueries) + " WHERE name = ?", name);
+  RunWith(db, "DELETE FROM " + Cat(catalog::kObjects) + " WHERE name = ? AND type = 5", name);
+  RunWith(db, "DELETE FROM " + Cat(catalog::kProperties) + " WHERE kind = 'Tables' AND owner = ?",
+          name);
   cache.clear();
   tx.Commit();
 }
@@ -1089,18 +1056,14 @@ void DatabaseFile::State::RenameQuery(const std::string& oldName, const std::str
   DatabaseFile::Transaction tx(*self.lock());
   sql::Exec(db, "DROP VIEW IF EXISTS main." + Q(oldName));
   for (const std::string& t : {std::string(catalog::kQueries)}) {
-    sql::Statement st(db, "UPDATE " + Cat(t.c_str()) + " SET name = ? WHERE name = ?");
-    st.Bind(1, newName).Bind(2, oldName);
-    st.Run();
+    RunWith(db, "UPDATE " + Cat(t.c_str()) + " SET name = ? WHERE name = ?", newName, oldName);
   }
-  sql::Statement obj(
-      db, "UPDATE " + Cat(catalog::kObjects) + " SET name = ? WHERE name = ? AND type = 5");
-  obj.Bind(1, newName).Bind(2, oldName);
-  obj.Run();
-  sql::Statement props(db, "UPDATE " + Cat(catalog::kProperties) +
-                               " SET owner = ? WHERE kind = 'Tables' AND owner = ?");
-  props.Bind(1, newName).Bind(2, oldName);
-  props.Run();
+  RunWith(db, "UPDATE " + Cat(catalog::kObjects) + " SET name = ? WHERE name = ? AND type = 5",
+          newName, oldName);
+  RunWith(
+      db,
+      "UPDATE " + Cat(catalog::kProperties) + " SET owner = ? WHERE kind = 'Tables' AND owner = ?",
+      newName, oldName);
   if (!text->empty()) ViewFor(db, newName, *text);
   Touch(msys::kQuery, newName);
   cache.clear();
