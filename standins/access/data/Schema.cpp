@@ -82,6 +82,14 @@ bool IsReservedName(const std::string& name) {
          lower.rfind("sqlite_", 0) == 0;
 }
 
+// The property owners "<table>\x1f<member>" of the fields and indexes of the table bound as
+// ?1: the table part is compared whole, counted in characters as SQLite counts text, and
+// ignoring case as table names do; never as a LIKE pattern, in which "_" and "%" would match
+// other tables.
+constexpr const char* kMembersOfTable =
+    "kind IN ('Field', 'Index') AND substr(owner, 1, length(?1) + 1) COLLATE NOCASE = ?1 || "
+    "char(31)";
+
 std::string TableDescription(const std::string& table, const std::string& field) {
   return "'" + table + "." + field + "'";
 }
@@ -541,9 +549,8 @@ void DatabaseFile::State::DropTable(const std::string& name) {
   RunWith(db, "DELETE FROM " + Cat(catalog::kObjects) + " WHERE name = ? AND type IN (1, 4, 6)", n);
   RunWith(db,
           "DELETE FROM " + Cat(catalog::kProperties) +
-              " WHERE (kind = 'Tables' AND owner = ?) OR (kind IN ('Field', "
-              "'Index') AND owner LIKE ? ESCAPE '\\')",
-          n, n + "\x1f%");
+              " WHERE (kind = 'Tables' AND owner = ?1) OR (" + kMembersOfTable + ")",
+          n);
   cache.clear();
   tx.Commit();
 }
@@ -574,9 +581,8 @@ void DatabaseFile::State::RenameTable(const std::string& oldName, const std::str
          " SET owner = ? WHERE kind = 'Tables' AND owner = ?");
   RunWith(db,
           "UPDATE " + Cat(catalog::kProperties) +
-              " SET owner = ? || substr(owner, ?) WHERE kind IN ('Field', 'Index') "
-              "AND owner LIKE ? ESCAPE '\\'",
-          newName, static_cast<int>(old.size()) + 1, old + "\x1f%");
+              " SET owner = ?2 || substr(owner, length(?1) + 1) WHERE " + kMembersOfTable,
+          old, newName);
   Touch(info->record.type, newName);
   cache.clear();
   RebuildRules(newName);

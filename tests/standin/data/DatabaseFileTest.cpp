@@ -261,6 +261,61 @@ TEST_F(DatabaseFileTest, PropertiesAreCreatedAppendedAndKept) {
   EXPECT_EQ(doc->Properties()->Item("Description")->Value().toString(), "People who buy");
 }
 
+TEST_F(DatabaseFileTest, FieldAndIndexPropertiesFollowTheirTableOnly) {
+  // Each table has a field and an index with a Description; the names hold characters beyond
+  // ASCII and the LIKE wildcards, which must match only themselves.
+  auto make = [&](const std::string& name) {
+    auto t = db->CreateTableDef(name);
+    auto f = t->CreateField("Straße", dbText, 20);
+    t->Fields()->Append(f);
+    auto i = t->CreateIndex("Idx");
+    i->SetFieldList("+Straße");
+    t->Indexes()->Append(i);
+    db->TableDefs()->Append(t);
+    auto field = db->TableDefs()->Item(name)->Fields()->Item("Straße");
+    field->Properties()->Append(field->CreateProperty("Description", dbText, com::Variant(name)));
+    auto index = db->TableDefs()->Item(name)->Indexes()->Item("Idx");
+    index->Properties()->Append(index->CreateProperty("Description", dbText, com::Variant(name)));
+  };
+  auto description = [&](const char* kind, const std::string& table,
+                         const std::string& member) -> std::string {
+    const auto p = file->GetProperty(kind, standin::FieldOwner(table, member), "Description");
+    return p ? p->value.toString() : "<none>";
+  };
+  for (const char* name : {"Kundenübersicht", "Cust_1", "Cust11", "Cust%1", "CustX1"}) make(name);
+
+  struct Case {
+    const char* from;
+    const char* to;
+  };
+  const Case renames[] = {
+      {"Kundenübersicht", "Übersicht der Kunden"}, {"Cust_1", "Cust_2"}, {"Cust%1", "Cust%2"}};
+  for (const Case& c : renames) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    db->TableDefs()->Item(c.from)->SetName(c.to);
+    EXPECT_EQ(description(standin::owner::kField, c.to, "Straße"), c.from);
+    EXPECT_EQ(description(standin::owner::kIndex, c.to, "Idx"), c.from);
+    EXPECT_EQ(db->TableDefs()
+                  ->Item(c.to)
+                  ->Fields()
+                  ->Item("Straße")
+                  ->Properties()
+                  ->Item("Description")
+                  ->Value()
+                  .toString(),
+              c.from);
+    EXPECT_EQ(description(standin::owner::kField, c.from, "Straße"), "<none>");
+  }
+  db->TableDefs()->Delete("Cust_2");
+  db->TableDefs()->Delete("Cust%2");
+  EXPECT_EQ(description(standin::owner::kField, "Cust_2", "Straße"), "<none>");
+  // The look-alike tables kept theirs.
+  for (const char* name : {"Cust11", "CustX1"}) {
+    EXPECT_EQ(description(standin::owner::kField, name, "Straße"), name);
+    EXPECT_EQ(description(standin::owner::kIndex, name, "Idx"), name);
+  }
+}
+
 TEST_F(DatabaseFileTest, DocumentDatesChangeWithTheirObjects) {
   MakeCustomers();
   auto doc = db->Containers()->Item("Tables")->Documents()->Item("Customers");
