@@ -1038,7 +1038,8 @@ class ContainerImpl : public dao::Container {
   }
   std::shared_ptr<host::Collection<dao::Property>> Properties() override {
     return std::make_shared<PropertyList>(
-        file_, [this]() -> Props { return {P("Name", dbText, [n = name_] { return V(n); })}; },
+        // The list outlives this container: it keeps a copy of the name, not the container.
+        file_, [n = name_]() -> Props { return {P("Name", dbText, [n] { return V(n); })}; },
         [] { return std::optional<PropertyKey>(); });
   }
 

@@ -33,9 +33,11 @@ struct Column {
 
 class RecordsetImpl;
 
-class RecordsetField : public dao::Field, public std::enable_shared_from_this<RecordsetField> {
+class RecordsetField : public dao::Field {
  public:
   RecordsetField(RecordsetImpl& owner, int index) : owner_(owner), index_(index) {}
+  // This field as a pointer that keeps its record set alive.
+  std::shared_ptr<RecordsetField> Shared();
   const Column& column() const;
   std::string Name() const override { return column().name; }
   void SetName(const std::string&) override { ThrowReadOnlyProperty("Name"); }
@@ -78,15 +80,15 @@ class FieldList : public host::Collection<dao::Field> {
   int Count() const override { return static_cast<int>(fields.size()); }
   ItemPtr Item(int index) const override {
     if (index < 0 || index >= Count()) ThrowItemNotFound();
-    return fields[static_cast<std::size_t>(index)];
+    return fields[static_cast<std::size_t>(index)]->Shared();
   }
   ItemPtr Find(const std::string& name) const override {
     auto it = byName.find(types::ToLower(name));
-    return it == byName.end() ? nullptr : fields[static_cast<std::size_t>(it->second)];
+    return it == byName.end() ? nullptr : fields[static_cast<std::size_t>(it->second)]->Shared();
   }
 };
 
-class RecordsetImpl : public dao::Recordset {
+class RecordsetImpl : public dao::Recordset, public std::enable_shared_from_this<RecordsetImpl> {
  public:
   RecordsetImpl(std::shared_ptr<DatabaseFile> file, const std::string& source, int type,
                 int options)
@@ -247,7 +249,12 @@ class RecordsetImpl : public dao::Recordset {
     }
     SeekTo(eof_ ? pos_ - 1 : pos_ - 1);
   }
-  std::shared_ptr<host::Collection<dao::Field>> Fields() override { return fields_; }
+  // The fields and the list share the record set's ownership, so that a field or list kept
+  // after the record set is released still reads it (the record set holds its fields, not the
+  // other way round).
+  std::shared_ptr<host::Collection<dao::Field>> Fields() override {
+    return {shared_from_this(), fields_.get()};
+  }
   com::Variant Value(const std::string& field) const override { return ValueAt(IndexOf(field)); }
   void SetValue(const std::string& field, const com::Variant& value) override {
     SetValueAt(IndexOf(field), value);
@@ -497,8 +504,12 @@ void RecordsetField::SetValue(const com::Variant& value) {
   owner_.SetValueAt(index_, value);
 }
 
+std::shared_ptr<RecordsetField> RecordsetField::Shared() {
+  return {owner_.shared_from_this(), this};
+}
+
 std::shared_ptr<host::Collection<dao::Property>> RecordsetField::Properties() {
-  auto self = shared_from_this();
+  auto self = Shared();
   return std::make_shared<PropertyList>(
       nullptr,
       [self]() -> std::vector<std::shared_ptr<dao::Property>> {

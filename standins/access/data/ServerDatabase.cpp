@@ -162,7 +162,8 @@ const char* KindWord(const std::string& type) {
   return "function";
 }
 
-class ServerRecordset : public host::ado::Recordset {
+class ServerRecordset : public host::ado::Recordset,
+                        public std::enable_shared_from_this<ServerRecordset> {
  public:
   explicit ServerRecordset(sql::Statement st) : st_(std::move(st)) {
     for (int i = 0; i < st_.ColumnCount(); ++i) names_.push_back(sqlite3_column_name(st_.get(), i));
@@ -205,12 +206,14 @@ class ServerRecordset : public host::ado::Recordset {
 
 class ServerField : public host::ado::Field {
  public:
-  ServerField(const ServerRecordset& rs, int index) : rs_(rs), index_(index) {}
-  std::string Name() const override { return rs_.names()[static_cast<std::size_t>(index_)]; }
-  com::Variant Value() const override { return rs_.ValueAt(index_); }
+  // A field keeps its record set alive, so that it still reads after the caller lets go of it.
+  ServerField(std::shared_ptr<const ServerRecordset> rs, int index)
+      : rs_(std::move(rs)), index_(index) {}
+  std::string Name() const override { return rs_->names()[static_cast<std::size_t>(index_)]; }
+  com::Variant Value() const override { return rs_->ValueAt(index_); }
 
  private:
-  const ServerRecordset& rs_;
+  std::shared_ptr<const ServerRecordset> rs_;
   int index_;
 };
 
@@ -240,7 +243,7 @@ class ServerFields : public host::Collection<host::ado::Field> {
 std::shared_ptr<host::Collection<host::ado::Field>> ServerRecordset::Fields() {
   std::vector<std::shared_ptr<host::ado::Field>> fields;
   for (std::size_t i = 0; i < names_.size(); ++i)
-    fields.push_back(std::make_shared<ServerField>(*this, static_cast<int>(i)));
+    fields.push_back(std::make_shared<ServerField>(shared_from_this(), static_cast<int>(i)));
   return std::make_shared<ServerFields>(std::move(fields));
 }
 

@@ -316,6 +316,29 @@ TEST_F(DatabaseFileTest, FieldAndIndexPropertiesFollowTheirTableOnly) {
   }
 }
 
+TEST_F(DatabaseFileTest, CollectionsAndFieldsOutliveWhatTheyCameFrom) {
+  MakeCustomers();
+  AddCustomer("Ann");
+  // A container's properties, asked for through a container that is released at once.
+  auto properties = db->Containers()->Item("Tables")->Properties();
+  EXPECT_EQ(properties->Count(), 1);
+  EXPECT_EQ(properties->Item("Name")->Value().toString(), "Tables");
+
+  // The fields of a record set that the caller no longer holds keep it open.
+  std::shared_ptr<host::Collection<Field>> fields;
+  std::shared_ptr<Field> name;
+  {
+    auto rs = db->OpenRecordset("SELECT ID, Name FROM Customers", dbOpenSnapshot);
+    fields = rs->Fields();
+    name = rs->Fields()->Item("Name");
+    EXPECT_EQ(name->Value().toString(), "Ann");
+  }
+  EXPECT_EQ(fields->Count(), 2);
+  EXPECT_EQ(name->Name(), "Name");
+  EXPECT_EQ(fields->Item(0)->Name(), "ID");
+  EXPECT_EQ(name->Value().toString(), "Ann") << "the field keeps its record set alive";
+}
+
 TEST_F(DatabaseFileTest, DocumentDatesChangeWithTheirObjects) {
   MakeCustomers();
   auto doc = db->Containers()->Item("Tables")->Documents()->Item("Customers");

@@ -100,4 +100,16 @@ TEST_F(ServerDatabaseTest, ConnectionStringChoosesTheDatabaseFile) {
   EXPECT_THROW(standin::OpenServerConnection(connectionString), host::HostError);
 }
 
+TEST_F(ServerDatabaseTest, FieldsKeepTheirRecordSetWhenItIsReleased) {
+  connection->Execute("CREATE TABLE Items ([ID] int, [Name] nvarchar(50))");
+  connection->Execute("INSERT INTO Items (ID, Name) VALUES (7, N'Tea')");
+  std::shared_ptr<host::Collection<host::ado::Field>> fields =
+      connection->OpenRecordset("SELECT ID, Name FROM Items")->Fields();
+  ASSERT_EQ(fields->Count(), 2);
+  auto name = fields->Item(1);
+  fields.reset();
+  EXPECT_EQ(name->Name(), "Name");
+  EXPECT_EQ(name->Value().toString(), "Tea");
+}
+
 }  // namespace
