@@ -1,6 +1,7 @@
 // The schema operations of a stand-in database: tables, fields, indexes, relations, queries,
 // the rule triggers that enforce them, and running the host's SQL.
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -92,6 +93,53 @@ constexpr const char* kMembersOfTable =
 
 std::string TableDescription(const std::string& table, const std::string& field) {
   return "'" + table + "." + field + "'";
+}
+
+// The trigger statements that hold a value written by SQL to its numeric field's type: a
+// value that is no number raises 3421, and so does a whole number outside the field's range,
+// as the record set's conversions do. (A record set converts before it writes, so its values
+// always pass.) Text, date and binary fields take what SQL gives them, as the host does.
+std::string TypeChecks(const std::string& table, const FieldDef& f) {
+  struct Range {
+    const char* low;
+    const char* high;
+  };
+  std::optional<Range> range;
+  switch (f.type) {
+    case dbByte:
+      range = Range{"0", "255"};
+      break;
+    case dbInteger:
+      range = Range{"-32768", "32767"};
+      break;
+    case dbLong:
+      range = Range{"-2147483648", "2147483647"};
+      break;
+    case dbBigInt:  // a whole number in SQLite is always in range
+    case dbBoolean:
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble:
+    case dbNumeric:
+    case dbDecimal:
+    case dbFloat:
+      break;
+    default:
+      return {};
+  }
+  const std::string value = "NEW." + Q(f.name);
+  std::string out = "SELECT RAISE(ABORT, " +
+                    sql::Literal("3421|Data type conversion error: the value for the field " +
+                                 TableDescription(table, f.name) + " is not a number.") +
+                    ") WHERE typeof(" + value + ") NOT IN ('integer', 'real', 'null');";
+  if (range) {
+    out += "SELECT RAISE(ABORT, " +
+           sql::Literal("3421|Data type conversion error: the value for the field " +
+                        TableDescription(table, f.name) + " is outside its range (" + range->low +
+                        " to " + range->high + ").") +
+           ") WHERE round(" + value + ") NOT BETWEEN " + range->low + " AND " + range->high + ";";
+  }
+  return out;
 }
 
 // The database path named by a link's connect string (";DATABASE=/x/y.mdb").
@@ -355,6 +403,7 @@ void DatabaseFile::State::RebuildRules(const std::string& table) {
                              " cannot be a zero-length string.") +
                 ") WHERE NEW." + Q(f.name) + " = '';";
     }
+    checks += TypeChecks(name, f);
     if ((f.type == dbText || f.type == dbChar) && f.size > 0) {
       checks += "SELECT RAISE(ABORT, " +
                 sql::Literal("3163|The field " + TableDescription(name, f.name) +

@@ -185,6 +185,50 @@ TEST_F(DatabaseFileTest, RequiredAndZeroLengthRulesHoldOnNewRecords) {
   EXPECT_TRUE(check->Value("Active").toBool());
 }
 
+TEST_F(DatabaseFileTest, SqlWritesAreCheckedAgainstTheFieldTypes) {
+  db->Execute(
+      "CREATE TABLE Typed (B BYTE, I SHORT, L LONG, F BIT, D DOUBLE, C CURRENCY, T TEXT (5))");
+  struct Case {
+    const char* sql;
+    int error;  // 0: accepted
+  };
+  const Case cases[] = {
+      {"INSERT INTO Typed (L) VALUES ('abc')", host::errors::kDataTypeConversion},
+      {"INSERT INTO Typed (L) VALUES (300000000000)", host::errors::kDataTypeConversion},
+      {"INSERT INTO Typed (L) VALUES (-2147483649)", host::errors::kDataTypeConversion},
+      {"INSERT INTO Typed (B) VALUES (256)", host::errors::kDataTypeConversion},
+      {"INSERT INTO Typed (B) VALUES (-1)", host::errors::kDataTypeConversion},
+      {"INSERT INTO Typed (I) VALUES (32768)", host::errors::kDataTypeConversion},
+      {"INSERT INTO Typed (D) VALUES ('x')", host::errors::kDataTypeConversion},
+      {"INSERT INTO Typed (C) VALUES ('1,5x')", host::errors::kDataTypeConversion},
+      {"INSERT INTO Typed (F) VALUES ('maybe')", host::errors::kDataTypeConversion},
+      {"INSERT INTO Typed (T) VALUES ('toolong')", host::errors::kFieldTooSmall},
+      {"INSERT INTO Typed (L, B, I, D, C, F, T) VALUES (2147483647, 255, -32768, 1.5, 2.25, "
+       "True, 'fits')",
+       0},
+      {"INSERT INTO Typed (L, B, I) VALUES ('-2147483648', '0', '32767')", 0},
+      {"UPDATE Typed SET L = 'abc'", host::errors::kDataTypeConversion},
+      {"UPDATE Typed SET I = I + 1", host::errors::kDataTypeConversion},
+      {"UPDATE Typed SET B = B - 1 WHERE L = 2147483647", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    try {
+      db->Execute(c.sql);
+      EXPECT_EQ(c.error, 0) << "accepted";
+    } catch (const host::HostError& e) {
+      EXPECT_EQ(e.Number(), c.error) << e.what();
+      if (c.error == host::errors::kDataTypeConversion) {
+        EXPECT_NE(std::string(e.what()).find("'Typed."), std::string::npos) << e.what();
+      }
+    }
+  }
+  // Only the two accepted rows are there, with what was written.
+  EXPECT_EQ(file->DCount("*", "Typed"), 2);
+  EXPECT_EQ(file->DCount("*", "Typed", "L = 2147483647 AND B = 254"), 1);
+  EXPECT_EQ(file->DCount("*", "Typed", "L = -2147483648 AND B = 0 AND I = 32767"), 1);
+}
+
 TEST_F(DatabaseFileTest, RelationsAreCheckedWhenAppendedAndEnforcedLater) {
   MakeCustomers();
   MakeOrders();
