@@ -1199,7 +1199,8 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
           p.push_back(P("Version", dbText, [d] { return V(d->Version()); }));
           p.push_back(P("RecordsAffected", dbLong, [d] { return V(d->RecordsAffected()); }));
           p.push_back(P("ReplicaID", dbGUID, [d] { return V(d->ReplicaID()); }));
-          p.push_back(P("DesignMasterID", dbGUID, [] { return V(std::string()); }));
+          // A replicable database made here is its replica set's design master.
+          p.push_back(P("DesignMasterID", dbGUID, [d] { return V(d->ReplicaID()); }));
           return p;
         },
         [] {

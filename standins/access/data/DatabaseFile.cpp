@@ -638,6 +638,10 @@ void DatabaseFile::SetProperty(const std::string& ownerKind, const std::string& 
   types::Bind(st.get(), 5, stored);
   st.Run();
   if (ownerKind == owner::kDatabase) {
+    if (ownerName == owner::kDatabaseDocument && types::EqualsNoCase(property.name, "Replicable") &&
+        stored.kind == types::Stored::Kind::Text && types::EqualsNoCase(stored.s, "T")) {
+      s.MakeReplicable();
+    }
     s.Touch(ownerName == owner::kDatabaseDocument ? msys::kDatabase : -32757, ownerName);
   } else {
     for (int type : {msys::kRelation, msys::kForm, msys::kReport, msys::kMacro, msys::kModule,

@@ -108,6 +108,10 @@ struct DatabaseFile::State {
   void DropQuery(const std::string& name);
   void RenameQuery(const std::string& oldName, const std::string& newName);
   void SetTableAttributes(const std::string& table, int attributes);
+  // Makes the database the design master of a replica set (the database property Replicable
+  // set to "T"): it gets a replica id, and each user table its system fields s_GUID,
+  // s_Lineage, s_Generation and a Gen_<field> for each memo or binary field. Once only.
+  void MakeReplicable();
 
   // SQL.
   int Execute(const std::string& jetSql, const void* writer = nullptr);

@@ -152,9 +152,18 @@ std::string LinkedPath(const std::string& connect) {
   return connect.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// A new "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" for each row, as a GUID auto-number gets.
+constexpr const char* kNewGuid =
+    "('{' || upper(hex(randomblob(4))) || '-' || upper(hex(randomblob(2))) || '-' || "
+    "upper(hex(randomblob(2))) || '-' || upper(hex(randomblob(2))) || '-' || "
+    "upper(hex(randomblob(6))) || '}')";
+
 std::string ColumnDefinition(const FieldDef& f, bool autoKey) {
   if (autoKey) return Q(f.name) + " INTEGER PRIMARY KEY AUTOINCREMENT";
   std::string text = Q(f.name) + " " + types::ColumnDecl(f.type);
+  if (f.type == dbGUID && (f.attributes & dbAutoIncrField) && f.defaultValue.empty()) {
+    return text + " DEFAULT " + kNewGuid;
+  }
   if (!f.defaultValue.empty()) {
     std::string expr;
     try {
@@ -471,16 +480,87 @@ void DatabaseFile::State::RecreateTable(const std::string& table) {
   auto info = Table(table);
   if (!info || info->record.type != msys::kTable) return;
   const std::string name = info->record.name;
+  // The columns the table has now; a field just added to the catalog starts with its default.
+  std::set<std::string> present;
+  {
+    sql::Statement st(db, "SELECT name FROM pragma_table_info(?)");
+    st.Bind(1, name);
+    while (st.Step()) present.insert(types::ToLower(st.Text(0)));
+  }
   std::string cols;
-  for (const auto& f : info->fields) cols += (cols.empty() ? "" : ", ") + Q(f.name);
+  for (const auto& f : info->fields) {
+    if (present.count(types::ToLower(f.name))) cols += (cols.empty() ? "" : ", ") + Q(f.name);
+  }
   const std::string temp = "~catalog_rebuild";
   sql::Exec(db, "DROP TABLE IF EXISTS " + Q(temp));
   sql::Exec(db, CreateTableSql(temp, info->fields));
-  sql::Exec(db, "INSERT INTO " + Q(temp) + " (" + cols + ") SELECT " + cols + " FROM " + Q(name));
+  if (!cols.empty()) {
+    sql::Exec(db, "INSERT INTO " + Q(temp) + " (" + cols + ") SELECT " + cols + " FROM " + Q(name));
+  }
   sql::Exec(db, "DROP TABLE " + Q(name));
   sql::Exec(db, "ALTER TABLE " + Q(temp) + " RENAME TO " + Q(name));
   cache.clear();
   RebuildRules(name);
+}
+
+// ---- Replication ----
+
+void DatabaseFile::State::MakeReplicable() {
+  CheckWritable();
+  if (!Meta("replicaid").empty()) return;
+  DatabaseFile::Transaction tx(*self.lock());
+  std::string id;
+  {
+    sql::Statement st(db, std::string("SELECT ") + kNewGuid);
+    st.Step();
+    id = st.Text(0);
+  }
+  RunWith(db, "INSERT OR REPLACE INTO " + Cat(catalog::kMeta) + " VALUES ('replicaid', ?)", id);
+  for (const auto& record : self.lock()->ListObjects(msys::kTable)) {
+    const std::string lower = types::ToLower(record.name);
+    if (lower.rfind("msys", 0) == 0 || lower.rfind("usys", 0) == 0 || lower.rfind("~", 0) == 0) {
+      continue;  // system and temporary tables stay local
+    }
+    const auto info = Table(record.name);
+    if (!info) continue;
+    // A replicable table carries its replication identity and history in system fields, and
+    // one generation field for each memo or binary field.
+    const auto systemField = [](std::string name, int type, int size, int attributes) {
+      FieldDef f;
+      f.name = std::move(name);
+      f.type = type;
+      f.size = size;
+      f.attributes = dbSystemField | attributes;
+      f.required = type == dbGUID;
+      return f;
+    };
+    std::vector<FieldDef> added = {
+        systemField("s_GUID", dbGUID, 16, dbAutoIncrField | dbFixedField),
+        systemField("s_Lineage", dbLongBinary, 0, dbVariableField),
+        systemField("s_Generation", dbLong, 4, dbFixedField)};
+    for (const auto& f : info->fields) {
+      if (f.type == dbMemo || f.type == dbLongBinary) {
+        added.push_back(systemField("Gen_" + f.name, dbLong, 4, dbFixedField));
+      }
+    }
+    int position = static_cast<int>(info->fields.size());
+    for (const auto& f : added) {
+      const bool exists =
+          std::any_of(info->fields.begin(), info->fields.end(),
+                      [&](const FieldDef& g) { return EqualsNoCase(g.name, f.name); });
+      if (exists) continue;
+      RunWith(db,
+              "INSERT INTO " + Cat(catalog::kFields) +
+                  " (tbl, name, pos, type, size, attributes, required, allowzero, defaultvalue) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, 0, '')",
+              info->record.name, f.name, position++, f.type, f.size,
+              f.attributes | dbUpdatableField, f.required ? 1 : 0);
+    }
+    cache.clear();
+    RecreateTable(info->record.name);  // existing rows get their s_GUID here
+    Touch(msys::kTable, info->record.name);
+  }
+  tx.Commit();
 }
 
 // ---- Tables ----

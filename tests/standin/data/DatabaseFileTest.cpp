@@ -1,6 +1,7 @@
 // The stand-in database file: DAO rules over SQLite, the host's SQL, catalog and documents.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "addin/host/Dao.h"
@@ -381,6 +382,61 @@ TEST_F(DatabaseFileTest, CollectionsAndFieldsOutliveWhatTheyCameFrom) {
   EXPECT_EQ(name->Name(), "Name");
   EXPECT_EQ(fields->Item(0)->Name(), "ID");
   EXPECT_EQ(name->Value().toString(), "Ann") << "the field keeps its record set alive";
+}
+
+TEST_F(DatabaseFileTest, AReplicableDatabaseGivesItsTablesSystemFields) {
+  MakeCustomers();
+  db->TableDefs()
+      ->Item("Customers")
+      ->Fields()
+      ->Append(db->TableDefs()->Item("Customers")->CreateField("Note", dbMemo));
+  AddCustomer("Ann");
+  AddCustomer("Bob");
+  EXPECT_EQ(db->ReplicaID(), "");
+  auto relation = db->CreateRelation("R", "Customers", "Customers", 0);
+  EXPECT_EQ(ErrorNumber([&] { relation->SetPartialReplica(true); }), 0) << "not yet appended";
+
+  db->Properties()->Append(db->CreateProperty("Replicable", dbText, com::Variant("T")));
+  const std::string id = db->ReplicaID();
+  ASSERT_EQ(id.size(), 38u) << id;
+  EXPECT_EQ(id.front(), '{');
+  EXPECT_EQ(db->Properties()->Item("DesignMasterID")->Value().toString(), id);
+
+  auto fields = db->TableDefs()->Item("Customers")->Fields();
+  struct Case {
+    const char* name;
+    int type;
+  };
+  const Case system[] = {{"s_GUID", dbGUID},
+                         {"s_Lineage", dbLongBinary},
+                         {"s_Generation", dbLong},
+                         {"Gen_Note", dbLong}};
+  ASSERT_EQ(fields->Count(), 6 + 4);
+  for (const Case& c : system) {
+    SCOPED_TRACE(c.name);
+    auto f = fields->Find(c.name);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Type(), c.type);
+    EXPECT_EQ(f->Attributes() & dbSystemField, dbSystemField);
+  }
+  EXPECT_EQ(fields->Item("Name")->Attributes() & dbSystemField, 0);
+  // The rows kept their values and each has its own replication id, new rows too.
+  AddCustomer("Cid");
+  auto rs = db->OpenRecordset("SELECT Name, s_GUID FROM Customers ORDER BY ID", dbOpenSnapshot);
+  std::set<std::string> ids;
+  std::vector<std::string> names;
+  for (; !rs->Eof(); rs->MoveNext()) {
+    names.push_back(rs->Value("Name").toString());
+    ids.insert(rs->Value("s_GUID").toString());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids.begin()->size(), 38u);
+
+  // Once only: setting it again changes nothing.
+  db->Properties()->Item("Replicable")->SetValue(com::Variant("T"));
+  EXPECT_EQ(db->ReplicaID(), id);
+  EXPECT_EQ(db->TableDefs()->Item("Customers")->Fields()->Count(), 10);
 }
 
 TEST_F(DatabaseFileTest, DocumentDatesChangeWithTheirObjects) {
