@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "addin/host/HostError.h"
 #include "standins/access/data/Engine.h"
@@ -147,10 +150,70 @@ void ConfigureLibrary() {
 // file: without it each commit waits for the disk.
 constexpr const char* kSynchronous = "PRAGMA synchronous=NORMAL";
 
+// The open connections of this process, by file, so that one that finds the file locked can
+// commit the lazy batch another connection of the same thread holds on it.
+std::mutex connectionsMutex;
+std::vector<DatabaseFile::State*> connections;
+
+void Register(DatabaseFile::State* state) {
+  std::error_code ec;
+  const auto canonical = std::filesystem::weakly_canonical(state->path, ec);
+  state->fileKey = (ec ? state->path : canonical).string();
+  std::lock_guard lock(connectionsMutex);
+  connections.push_back(state);
+}
+
+void Unregister(DatabaseFile::State* state) {
+  std::lock_guard lock(connectionsMutex);
+  std::erase(connections, state);
+}
+
+// Commits the lazy batches that other connections of this thread hold on the same file.
+bool CommitOthersOnThisThread(const DatabaseFile::State* waiting) {
+  std::vector<DatabaseFile::State*> holders;
+  {
+    std::lock_guard lock(connectionsMutex);
+    for (auto* other : connections) {
+      if (other != waiting && other->lazyOpen && other->fileKey == waiting->fileKey &&
+          other->lazyThread == std::this_thread::get_id()) {
+        holders.push_back(other);
+      }
+    }
+  }
+  bool committed = false;
+  for (auto* other : holders) {
+    try {
+      committed = other->CommitLazy() || committed;
+    } catch (const HostError&) {
+      // That connection keeps its batch (and reports at its own next step); this one waits.
+    }
+  }
+  return committed;
+}
+
+constexpr int kBusyMilliseconds = 2000;
+
+// The busy handler: first the batches of this thread's other connections to the file are
+// committed; then it waits for other processes and threads, up to kBusyMilliseconds.
+int WaitWhileBusy(void* context, int attempt) {
+  auto* state = static_cast<DatabaseFile::State*>(context);
+  if (CommitOthersOnThisThread(state)) return 1;
+  constexpr int kStep = 10;
+  if (attempt * kStep >= kBusyMilliseconds) return 0;
+  sqlite3_sleep(kStep);
+  return 1;
+}
+
 void Configure(sqlite3* db) {
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 2000);
+  sqlite3_busy_timeout(db, kBusyMilliseconds);
   RegisterFunctions(db);
+}
+
+// Replaces the plain busy timeout once the connection has its state.
+void Connect(DatabaseFile::State* state) {
+  sqlite3_busy_handler(state->db, &WaitWhileBusy, state);
+  Register(state);
 }
 
 }  // namespace
@@ -187,6 +250,7 @@ std::string ContainerOfType(int msysType) {
 }
 
 DatabaseFile::State::~State() {
+  Unregister(this);
   cache.clear();
   if (db) sqlite3_close_v2(db);
 }
@@ -212,7 +276,20 @@ void DatabaseFile::State::BeginLazy() {
   if (sqlite3_get_autocommit(db)) {
     sql::Exec(db, "BEGIN");
     lazyOpen = true;
+    lazyRows = 0;
+    lazyThread = std::this_thread::get_id();
   }
+}
+
+void DatabaseFile::State::LazyWritten() {
+  if (lazyOpen && ++lazyRows >= kLazyBatchRows) CommitLazy();
+}
+
+bool DatabaseFile::State::CommitLazy() {
+  if (!db || !lazyOpen || depth != 0) return false;
+  lazyOpen = false;
+  sql::Exec(db, "COMMIT");
+  return true;
 }
 
 DatabaseFile::DatabaseFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -256,6 +333,7 @@ std::shared_ptr<DatabaseFile> DatabaseFile::Create(const std::filesystem::path& 
     std::filesystem::remove(path.string() + "-shm", ec);
     throw;
   }
+  Connect(state.get());
   std::shared_ptr<DatabaseFile> file(new DatabaseFile(std::move(state)));
   file->state_->self = file;
   auto dao = file->Dao();
@@ -331,6 +409,7 @@ std::shared_ptr<DatabaseFile> DatabaseFile::Open(const std::filesystem::path& pa
     }
     Unrecognized(path);
   }
+  Connect(state.get());
   std::shared_ptr<DatabaseFile> file(new DatabaseFile(std::move(state)));
   file->state_->self = file;
   return file;
@@ -342,6 +421,7 @@ void DatabaseFile::Close() {
   state_->cache.clear();
   if (!sqlite3_get_autocommit(state_->db))
     sqlite3_exec(state_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  Unregister(state_.get());
   sqlite3_close_v2(state_->db);
   state_->db = nullptr;
 }
@@ -370,11 +450,7 @@ DatabaseFile::State& DatabaseFile::state() const {
 }
 
 void DatabaseFile::Flush() {
-  State& s = *state_;
-  if (s.db && s.lazyOpen && s.depth == 0) {
-    s.lazyOpen = false;
-    sql::Exec(s.db, "COMMIT");
-  }
+  state_->CommitLazy();
 }
 
 DatabaseFile::Transaction::Transaction(DatabaseFile& file) : file_(file) {

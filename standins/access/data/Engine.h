@@ -3,11 +3,13 @@
 // operations that the DAO objects and the SQL runner share.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -66,9 +68,19 @@ struct DatabaseFile::State {
   FileFormat format = FileFormat::Access2007;
   bool readOnly = false;
   bool exclusive = false;
-  int depth = 0;          // open Transactions
-  int savepoints = 0;     // names handed out
-  bool lazyOpen = false;  // a BEGIN left open by record-set writes
+  int depth = 0;       // open Transactions
+  int savepoints = 0;  // names handed out
+  // Record-set writes share one lazy BEGIN, committed after kLazyBatchRows rows, when another
+  // connection of this process on this thread needs the file (its busy handler commits the
+  // batch), at the next statement of this connection that runs in a Transaction, at Flush and
+  // at Close. A connection of another process (or thread) waits for one of those, at most its
+  // 2 s busy time, and then gets 3211; a crash loses at most the rows of one batch.
+  static constexpr int kLazyBatchRows = 1000;
+  // (Atomic: the busy handler of a connection on another thread may look at them.)
+  std::atomic<bool> lazyOpen = false;            // a BEGIN left open by record-set writes
+  int lazyRows = 0;                              // rows written in it
+  std::atomic<std::thread::id> lazyThread = {};  // the thread that opened it
+  std::string fileKey;  // the file's canonical path, for the other connections to it
   std::unordered_map<std::string, sql::Statement> cache;
   std::weak_ptr<host::dao::Database> dao;
   std::weak_ptr<DatabaseFile> self;
@@ -81,6 +93,10 @@ struct DatabaseFile::State {
   sql::Statement& Cached(const std::string& sql);
   // Opens the lazy write transaction that record-set writes share.
   void BeginLazy();
+  // Counts a row written in it; commits the batch when it is full.
+  void LazyWritten();
+  // Commits the lazy batch now, unless a Transaction is open; true when it did.
+  bool CommitLazy();
 
   // Catalog reading.
   std::optional<TableInfo> Table(const std::string& name) const;

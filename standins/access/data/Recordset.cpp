@@ -1,5 +1,6 @@
 // Record sets over a stand-in database: rows stream from one prepared statement; changes go
-// through cached INSERT/UPDATE statements inside the file's lazy write transaction.
+// through cached INSERT/UPDATE statements inside the file's lazy write transaction, which is
+// committed in batches of DatabaseFile::State::kLazyBatchRows rows (see Engine.h).
 #include <cmath>
 #include <map>
 #include <optional>
@@ -315,6 +316,7 @@ class RecordsetImpl : public dao::Recordset, public std::enable_shared_from_this
     }
     editMode_ = dbEditNone;
     buffer_.clear();
+    s.LazyWritten();
   }
   void CancelUpdate() override {
     if (editMode_ == dbEditNone) {
@@ -331,6 +333,7 @@ class RecordsetImpl : public dao::Recordset, public std::enable_shared_from_this
     st.Bind(1, rowid_);
     st.Run();
     deleted_ = true;
+    s.LazyWritten();
   }
   void Close() override {
     if (closed_) return;

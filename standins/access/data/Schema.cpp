@@ -1227,10 +1227,7 @@ void DatabaseFile::State::EnsureLinksAttached() {
     }
   }
   if (links.empty()) return;
-  if (lazyOpen && depth == 0) {
-    lazyOpen = false;
-    sql::Exec(db, "COMMIT");
-  }
+  CommitLazy();
   if (!sqlite3_get_autocommit(db)) return;  // inside a change: links attach on the next read
   for (const auto& [name, path, source] : links) {
     if (!DatabaseFile::IsDatabaseFile(path)) continue;  // reading it reports the missing file

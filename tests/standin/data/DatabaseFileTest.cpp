@@ -1,12 +1,14 @@
 // The stand-in database file: DAO rules over SQLite, the host's SQL, catalog and documents.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <thread>
 
 #include "addin/host/Dao.h"
 #include "addin/host/HostError.h"
 #include "standins/access/data/DatabaseFile.h"
+#include "standins/access/data/Engine.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -644,6 +646,46 @@ TEST_F(DatabaseFileTest, DenyWriteKeepsOtherWritersOut) {
   EXPECT_EQ(ErrorNumber([&] { db->Execute("DELETE FROM Orders"); }), 3211);
   owner->Close();
   EXPECT_NO_THROW(db->Execute("DELETE FROM Orders"));
+}
+
+TEST_F(DatabaseFileTest, RecordSetWritesAreCommittedInBoundedBatches) {
+  MakeOrders();
+  file->Close();  // written out whole, so that other connections recognize the file
+  file = DatabaseFile::Open(dir / "db.accdb", false);
+  db = file->Dao();
+  using Clock = std::chrono::steady_clock;
+  auto rs = db->OpenRecordset("Orders", dbOpenDynaset);
+  auto add = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      rs->AddNew();
+      rs->SetValue("OrderID", com::Variant(i));
+      rs->Update();
+    }
+  };
+  // Another connection of this thread that needs the file commits the open record set's
+  // batch instead of waiting for it.
+  add(0, 3);
+  auto second = DatabaseFile::Open(dir / "db.accdb", false);
+  const auto start = Clock::now();
+  second->Dao()->Execute("INSERT INTO Orders (OrderID) VALUES (-1)");
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << "waited for the lock";
+  EXPECT_EQ(second->DCount("*", "Orders"), 4);
+
+  // A full batch is committed while the record set stays open: another thread, which cannot
+  // reach this connection, reads the rows and can write at once.
+  add(3, DatabaseFile::State::kLazyBatchRows);
+  int seen = -1, error = -1;
+  std::thread([&] {
+    auto third = DatabaseFile::Open(dir / "db.accdb", false);
+    seen = third->DCount("*", "Orders");
+    error = ErrorNumber([&] { third->Dao()->Execute("DELETE FROM Orders WHERE OrderID = -1"); });
+  }).join();
+  EXPECT_EQ(seen, DatabaseFile::State::kLazyBatchRows + 4);
+  EXPECT_EQ(error, 0);
+  // The record set goes on writing after the commits; Close commits the rest.
+  add(5000, 2);
+  rs->Close();
+  EXPECT_EQ(second->DCount("*", "Orders"), DatabaseFile::State::kLazyBatchRows + 3 + 2);
 }
 
 TEST_F(DatabaseFileTest, AFailedChangeLeavesTheFileAsItWas) {
