@@ -726,29 +726,15 @@ class QueryDefImpl : public dao::QueryDef, public std::enable_shared_from_this<Q
                       "Object invalid or no longer set (query '" + name_ + "').");
     return *text;
   }
+  // The SQL is stored as written; SQL outside the subset fails only when the query runs.
   void SetSQL(const std::string& sql) override {
     if (appended_ && !name_.empty())
       state().SetQuerySql(name_, sql);
-    else
-      jet::Translate(sql);
+    else if (!sql.empty())
+      jet::TranslateForQuery(sql);
     sql_ = sql;
   }
-  int Type() const override {
-    const std::string text = SQL();
-    if (text.empty()) return dbQSelect;
-    switch (jet::Translate(text).kind) {
-      case jet::Statement::Kind::Select:
-        return dbQSelect;
-      case jet::Statement::Kind::Insert:
-        return dbQAppend;
-      case jet::Statement::Kind::Update:
-        return dbQUpdate;
-      case jet::Statement::Kind::Delete:
-        return dbQDelete;
-      default:
-        return dbQDDL;
-    }
-  }
+  int Type() const override { return jet::QueryTypeOf(SQL()); }
   std::string Connect() const override { return {}; }
   bool ReturnsRecords() const override { return Type() == dbQSelect; }
   int CacheSize() const override { return cacheSize_; }
@@ -1161,7 +1147,7 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
                                                 const std::string& sql) override {
     state();
     auto q = std::make_shared<QueryDefImpl>(file_, name, sql, false);
-    if (!sql.empty()) jet::Translate(sql);
+    if (!sql.empty()) jet::TranslateForQuery(sql);  // stored as written, see SetSQL
     if (!name.empty()) {
       file_->state().CreateQuery(name, sql);
       q->MarkAppended();

@@ -1,5 +1,6 @@
 #include "standins/access/data/JetSql.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -577,6 +578,52 @@ Statement CreateIndex(const std::vector<Token>& t) {
 }
 
 }  // namespace
+
+std::optional<Statement> TranslateForQuery(const std::string& jetSql) {
+  try {
+    return Translate(jetSql);
+  } catch (const HostError& error) {
+    if (error.Number() != host::errors::kUnsupportedSql) throw;
+    return std::nullopt;
+  }
+}
+
+int QueryTypeOf(const std::string& jetSql) {
+  if (jetSql.empty()) return host::dao::dbQSelect;
+  if (const auto st = TranslateForQuery(jetSql)) {
+    switch (st->kind) {
+      case Statement::Kind::Select:
+        return host::dao::dbQSelect;
+      case Statement::Kind::Insert:
+        return host::dao::dbQAppend;
+      case Statement::Kind::Update:
+        return host::dao::dbQUpdate;
+      case Statement::Kind::Delete:
+        return host::dao::dbQDelete;
+      default:
+        return host::dao::dbQDDL;
+    }
+  }
+  // Outside the subset: the first statement word decides (after a PARAMETERS declaration,
+  // whose types are words too).
+  const std::vector<std::string> verbs = {"select", "transform", "insert", "update", "delete"};
+  std::vector<std::string> words;
+  for (const Token& token : Tokenize(jetSql)) {
+    if (token.kind == Token::Kind::Word) words.push_back(ToLower(token.text));
+  }
+  auto at = words.begin();
+  if (at != words.end() && *at == "parameters") {
+    at = std::find_first_of(at, words.end(), verbs.begin(), verbs.end());
+  }
+  const std::string verb = at == words.end() ? std::string() : *at;
+  const bool into = std::find(at, words.end(), "into") != words.end();
+  if (verb == "transform") return host::dao::dbQCrosstab;
+  if (verb == "insert") return host::dao::dbQAppend;
+  if (verb == "update") return host::dao::dbQUpdate;
+  if (verb == "delete") return host::dao::dbQDelete;
+  if (verb == "select") return into ? host::dao::dbQMakeTable : host::dao::dbQSelect;
+  return host::dao::dbQDDL;
+}
 
 Statement Translate(const std::string& jetSql) {
   std::vector<Token> t = Tokenize(jetSql);

@@ -8,6 +8,7 @@
 // LCase$, Trim$, InStr, Nz, IsNull, IIf, Now, Date, Time, CStr, CLng, CInt, CDbl, CBool, Val,
 // Abs, Int, Round, Count, Sum, Min, Max, Avg and the domain functions DCount, DFirst, DLookup,
 // DMin, DMax, DSum. Anything else raises HostError 3000 naming what is not supported.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ struct Statement {
 
 // Translates one statement (a trailing ";" is allowed).
 Statement Translate(const std::string& jetSql);
+// The translation of SQL that is saved in a query, which is stored as written without being
+// run: nothing when the SQL is outside the subset (running it later raises 3000 naming what is
+// missing); SQL that is no statement at all raises as Translate does.
+std::optional<Statement> TranslateForQuery(const std::string& jetSql);
+// The query type (dbQSelect, dbQCrosstab, ...) of saved SQL, also of SQL outside the subset,
+// read from its leading keywords.
+int QueryTypeOf(const std::string& jetSql);
 // Translates an expression (a WHERE clause without the keyword, e.g. domain criteria).
 std::string TranslateExpression(const std::string& jetExpression);
 

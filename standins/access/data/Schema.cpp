@@ -1123,10 +1123,11 @@ namespace {
 
 void ViewFor(sqlite3* db, const std::string& name, const std::string& jetSql) {
   sql::Exec(db, "DROP VIEW IF EXISTS main." + Q(name));
-  const auto st = jet::Translate(jetSql);
-  if (st.kind == jet::Statement::Kind::Select) {
+  // SQL outside the subset is kept as text only; running the query names what is missing.
+  const auto st = jet::TranslateForQuery(jetSql);
+  if (st && st->kind == jet::Statement::Kind::Select) {
     // A saved select query is also a view, so that other queries can read from it.
-    if (sqlite3_exec(db, ("CREATE VIEW main." + Q(name) + " AS " + st.sqlite).c_str(), nullptr,
+    if (sqlite3_exec(db, ("CREATE VIEW main." + Q(name) + " AS " + st->sqlite).c_str(), nullptr,
                      nullptr, nullptr) != SQLITE_OK) {
       // A query over tables made later is still saved; it reads once they exist.
     }
@@ -1143,7 +1144,7 @@ void DatabaseFile::State::CreateQuery(const std::string& name, const std::string
     throw HostError(err::kInvalidArgument, "The name '" + name + "' is reserved.");
   if (FindAnyTableOrQuery(name))
     throw HostError(err::kObjectExists, "Object '" + name + "' already exists.");
-  jet::Translate(sqlText.empty() ? "SELECT 1" : sqlText);  // refuses what the engine cannot run
+  if (!sqlText.empty()) jet::TranslateForQuery(sqlText);  // refuses what is no SQL at all
   DatabaseFile::Transaction tx(*self.lock());
   RunWith(db, "INSERT INTO " + Cat(catalog::kQueries) + " VALUES (?, ?)", name, sqlText);
   const double now = types::NowDays();
@@ -1159,7 +1160,7 @@ void DatabaseFile::State::CreateQuery(const std::string& name, const std::string
 void DatabaseFile::State::SetQuerySql(const std::string& name, const std::string& sqlText) {
   CheckWritable();
   if (!QuerySql(name)) ThrowItemNotFound();
-  jet::Translate(sqlText);
+  jet::TranslateForQuery(sqlText);
   DatabaseFile::Transaction tx(*self.lock());
   RunWith(db, "UPDATE " + Cat(catalog::kQueries) + " SET sql = ? WHERE name = ?", sqlText, name);
   ViewFor(db, name, sqlText);

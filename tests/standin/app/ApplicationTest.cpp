@@ -184,6 +184,32 @@ TEST_F(Host, LoadFromTextTakesQuerySqlModuleNameAndCodeBehind) {
   EXPECT_EQ(ErrorOf([&] { app->Modules("basNone"); }), 2516);
 }
 
+TEST_F(Host, QueriesOutsideTheEnginesSqlLoadAndSaveAsWritten) {
+  Start(12);
+  const std::string sqls[] = {
+      "PARAMETERS [Which] Long;\\015\\012SELECT * FROM Customers WHERE ID = [Which];",
+      "TRANSFORM Count(ID) AS n\\015\\012SELECT Name FROM Customers GROUP BY Name PIVOT ID;",
+      "SELECT Format(ID, '000') AS Code FROM Customers WHERE ID = [Forms]![frmMain]![txtID];",
+  };
+  for (const std::string& sql : sqls) {
+    SCOPED_TRACE(sql);
+    std::string text = fixtures::kQuery;
+    const auto start = text.find("dbMemo \"SQL\" =\"") + 15;
+    text.replace(start, text.find('"', start) - start, sql);
+    Load(host::acQuery, "qryOdd", text);
+    // Kept as written (the text's escapes for CR LF read back as the characters).
+    std::string expected = sql;
+    if (const auto crlf = expected.find("\\015\\012"); crlf != std::string::npos) {
+      expected.replace(crlf, 8, "\r\n");
+    }
+    EXPECT_EQ(app->CurrentDb()->QueryDefs()->Item("qryOdd")->SQL(), expected);
+    EXPECT_NO_THROW(Save(host::acQuery, "qryOdd"));
+    EXPECT_EQ(
+        ErrorOf([&] { app->CurrentDb()->OpenRecordset("qryOdd", host::dao::dbOpenSnapshot); }),
+        host::errors::kUnsupportedSql);
+  }
+}
+
 TEST_F(Host, BadTextIsRefusedAndTheOldObjectStays) {
   Start(11);
   Load(host::acForm, "frmCustomers", fixtures::kForm);

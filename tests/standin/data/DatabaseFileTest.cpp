@@ -591,23 +591,52 @@ TEST_F(DatabaseFileTest, UnsupportedSqlNamesWhatIsMissing) {
   struct Case {
     const char* sql;
     const char* part;
+    int type;  // the saved query's type
   };
   const Case cases[] = {
-      {"TRANSFORM Count(ID) SELECT Name FROM Customers GROUP BY Name PIVOT Active", "TRANSFORM"},
-      {"SELECT Format(Born, 'yyyy') FROM Customers", "Format"},
-      {"SELECT * INTO Copy FROM Customers", "SELECT ... INTO"},
-      {"SELECT * FROM Customers IN 'other.mdb'", "IN '<database>'"},
+      {"TRANSFORM Count(ID) SELECT Name FROM Customers GROUP BY Name PIVOT Active", "TRANSFORM",
+       dbQCrosstab},
+      {"SELECT Format(Born, 'yyyy') FROM Customers", "Format", dbQSelect},
+      {"SELECT * INTO Copy FROM Customers", "SELECT ... INTO", dbQMakeTable},
+      {"SELECT * FROM Customers IN 'other.mdb'", "IN '<database>'", dbQSelect},
+      {"PARAMETERS [Which] Long; SELECT * FROM Customers WHERE ID = [Which]", "PARAMETERS",
+       dbQSelect},
+      {"PARAMETERS [Which] Long; DELETE * FROM Customers WHERE ID = [Which]", "PARAMETERS",
+       dbQDelete},
+      {"SELECT * FROM Customers WHERE ID = [Forms]![frmMain]![txtID]", "'!' operator", dbQSelect},
   };
-  for (const auto& c : cases) {
+  auto expectUnsupported = [](const std::function<void()>& run, const Case& c) {
     try {
-      db->OpenRecordset(c.sql, dbOpenSnapshot);
+      run();
       ADD_FAILURE() << c.sql;
     } catch (const host::HostError& e) {
       EXPECT_EQ(e.Number(), 3000) << c.sql;
       EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << e.what();
     }
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    expectUnsupported([&] { db->OpenRecordset(c.sql, dbOpenSnapshot); }, c);
+    // A saved query keeps such SQL as written; only running it fails.
+    const std::string name = "q" + std::to_string(++n);
+    auto query = db->CreateQueryDef(name, c.sql);
+    EXPECT_EQ(db->QueryDefs()->Item(name)->SQL(), c.sql);
+    EXPECT_EQ(query->Type(), c.type);
+    if (c.type == dbQSelect || c.type == dbQCrosstab) {
+      expectUnsupported([&] { db->OpenRecordset(name, dbOpenSnapshot); }, c);
+    } else {
+      expectUnsupported([&] { query->Execute(); }, c);
+    }
+    auto plain = db->CreateQueryDef("plain" + std::to_string(n), "SELECT * FROM Customers");
+    plain->SetSQL(c.sql);
+    EXPECT_EQ(plain->SQL(), c.sql);
   }
+  EXPECT_EQ(file->DCount("*", "Customers"), 0);
   EXPECT_EQ(ErrorNumber([&] { db->OpenRecordset("SELECT * FROM Nowhere", dbOpenSnapshot); }), 3078);
+  // What is no SQL statement at all is still refused when it is saved.
+  EXPECT_NE(ErrorNumber([&] { db->CreateQueryDef("qBad", "SELEKT 1"); }), 0);
+  EXPECT_FALSE(db->QueryDefs()->Contains("qBad"));
 }
 
 TEST_F(DatabaseFileTest, LinkedTablesReadThroughToTheirSource) {
