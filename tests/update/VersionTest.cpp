@@ -51,6 +51,9 @@ struct DocumentCase {
   TVersionInfo expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+
 class VersionDocumentTest : public UpdateCheckTest,
                             public ::testing::WithParamInterface<DocumentCase> {};
 
@@ -133,6 +136,8 @@ struct FailureCase {
   HttpReply reply;
   const char* reason;  // part of the logged error
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class VersionFailureTest : public UpdateCheckTest,
                            public ::testing::WithParamInterface<FailureCase> {};
