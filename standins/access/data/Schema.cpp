@@ -99,7 +99,14 @@ std::string TableDescription(const std::string& table, const std::string& field)
 // value that is no number raises 3421, and so does a whole number outside the field's range,
 // as the record set's conversions do. (A record set converts before it writes, so its values
 // always pass.) Text, date and binary fields take what SQL gives them, as the host does.
-std::string TypeChecks(const std::string& table, const FieldDef& f) {
+// (The checks run in their own trigger whose WHEN holds all the conditions at once, so that a
+// row that passes, the usual case, costs one expression and no statements.)
+struct TypeCheck {
+  std::string condition;   // true when the value is refused
+  std::string statements;  // the RAISE that names the field and the fault
+};
+
+std::vector<TypeCheck> TypeChecks(const std::string& table, const FieldDef& f) {
   struct Range {
     const char* low;
     const char* high;
@@ -128,16 +135,19 @@ std::string TypeChecks(const std::string& table, const FieldDef& f) {
       return {};
   }
   const std::string value = "NEW." + Q(f.name);
-  std::string out = "SELECT RAISE(ABORT, " +
-                    sql::Literal("3421|Data type conversion error: the value for the field " +
-                                 TableDescription(table, f.name) + " is not a number.") +
-                    ") WHERE typeof(" + value + ") NOT IN ('integer', 'real', 'null');";
+  const std::string prefix =
+      "3421|Data type conversion error: the value for the field " + TableDescription(table, f.name);
+  std::vector<TypeCheck> out;
+  const std::string notNumber = "typeof(" + value + ") = 'text' OR typeof(" + value + ") = 'blob'";
+  out.push_back({notNumber, "SELECT RAISE(ABORT, " + sql::Literal(prefix + " is not a number.") +
+                                ") WHERE " + notNumber + ";"});
   if (range) {
-    out += "SELECT RAISE(ABORT, " +
-           sql::Literal("3421|Data type conversion error: the value for the field " +
-                        TableDescription(table, f.name) + " is outside its range (" + range->low +
-                        " to " + range->high + ").") +
-           ") WHERE round(" + value + ") NOT BETWEEN " + range->low + " AND " + range->high + ";";
+    const std::string outside =
+        "round(" + value + ") NOT BETWEEN " + range->low + " AND " + range->high;
+    out.push_back({outside, "SELECT RAISE(ABORT, " +
+                                sql::Literal(prefix + " is outside its range (" + range->low +
+                                             " to " + range->high + ").") +
+                                ") WHERE " + outside + ";"});
   }
   return out;
 }
@@ -397,7 +407,8 @@ void DatabaseFile::State::RebuildRules(const std::string& table) {
                       " ON " + Q(name) + " (" + cols + ")");
   }
 
-  std::string checks;  // BEFORE INSERT and BEFORE UPDATE
+  std::string checks;                         // BEFORE INSERT and BEFORE UPDATE
+  std::string typeCondition, typeStatements;  // the same, when a value does not fit its type
   for (const auto& f : info->fields) {
     const bool autoField = (f.attributes & dbAutoIncrField) != 0;
     if ((f.required || requiredFields.count(types::ToLower(f.name))) && !autoField) {
@@ -412,7 +423,10 @@ void DatabaseFile::State::RebuildRules(const std::string& table) {
                              " cannot be a zero-length string.") +
                 ") WHERE NEW." + Q(f.name) + " = '';";
     }
-    checks += TypeChecks(name, f);
+    for (const TypeCheck& check : TypeChecks(name, f)) {
+      typeCondition += (typeCondition.empty() ? "(" : " OR (") + check.condition + ")";
+      typeStatements += check.statements;
+    }
     if ((f.type == dbText || f.type == dbChar) && f.size > 0) {
       checks += "SELECT RAISE(ABORT, " +
                 sql::Literal("3163|The field " + TableDescription(name, f.name) +
@@ -464,11 +478,17 @@ void DatabaseFile::State::RebuildRules(const std::string& table) {
       }
     }
   }
-  auto trigger = [&](const std::string& suffix, const std::string& when, const std::string& body) {
+  auto trigger = [&](const std::string& suffix, const std::string& when, const std::string& body,
+                     const std::string& condition = {}) {
     if (body.empty()) return;
     sql::Exec(db, "CREATE TRIGGER " + Q("~catalog_trg_" + name + "_" + suffix) + " " + when +
-                      " ON " + Q(name) + " BEGIN " + body + " END");
+                      " ON " + Q(name) + (condition.empty() ? "" : " WHEN " + condition) +
+                      " BEGIN " + body + " END");
   };
+  if (!typeCondition.empty()) {
+    trigger("ti", "BEFORE INSERT", typeStatements, typeCondition);
+    trigger("tu", "BEFORE UPDATE", typeStatements, typeCondition);
+  }
   trigger("bi", "BEFORE INSERT", checks);
   trigger("bu", "BEFORE UPDATE", beforeUpdate + checks);
   trigger("bd", "BEFORE DELETE", beforeDelete);
