@@ -752,8 +752,8 @@ std::string Bracketed(const std::string& name) {
 int DatabaseFile::DCount(const std::string& expression, const std::string& domain,
                          const std::string& criteria) {
   std::string sql = "SELECT COUNT(" +
-                    (expression == "*" ? std::string("*") : Bracketed(expression)) + ") FROM [" +
-                    domain + "]";
+                    (expression == "*" ? std::string("*") : Bracketed(expression)) + ") FROM " +
+                    Bracketed(domain);
   if (!criteria.empty()) sql += " WHERE " + criteria;
   auto st = state_->PrepareSelect(sql);
   return st.Step() ? static_cast<int>(st.Int(0)) : 0;
@@ -761,7 +761,7 @@ int DatabaseFile::DCount(const std::string& expression, const std::string& domai
 
 com::Variant DatabaseFile::DFirst(const std::string& expression, const std::string& domain,
                                   const std::string& criteria) {
-  std::string sql = "SELECT [" + expression + "] FROM [" + domain + "]";
+  std::string sql = "SELECT " + Bracketed(expression) + " FROM " + Bracketed(domain);
   if (!criteria.empty()) sql += " WHERE " + criteria;
   auto st = state_->PrepareSelect(sql);
   if (!st.Step()) return com::Variant::Null();

@@ -530,6 +530,9 @@ TEST_F(Host, DomainFunctionsCountAndReadTheFirstRow) {
       {"ID", "Customers", "ID > 1", 2, com::Variant(std::int32_t{2})},
       {"Name", "Customers", "ID = 3", 1, com::Variant("Carl")},
       {"Name", "Customers", "ID = 9", 0, com::Variant::Null()},
+      // Names already in brackets are taken as they are.
+      {"[Name]", "[Customers]", "[ID] = 3", 1, com::Variant("Carl")},
+      {"*", "[Customers]", "", 3, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression + " in " + c.domain + " where " + c.criteria);
