@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "addin/host/Dao.h"
 #include "addin/host/HostError.h"
@@ -241,6 +242,7 @@ class Translator {
             if (lower == "insert") insertSeen_ = true;
             emit(it->second);
           } else {
+            if (UsedAsKeyword(lower, i, e)) Unsupported("the keyword '" + tok.text + "'");
             emit(sql::Quote(tok.text));
           }
           break;
@@ -249,6 +251,31 @@ class Translator {
     }
     if (limit) out += " LIMIT " + *limit;
     return out;
+  }
+
+  // A word of SQLite's dialect that the host's SQL does not have, used as a keyword: at the
+  // start of the statement, or followed by a value or another word (as in "LIMIT 5" or
+  // "x GLOB 'a*'"). As a plain column name ("SELECT Limit, Offset FROM T") it stays a name.
+  bool UsedAsKeyword(const std::string& lower, std::size_t i, std::size_t e) const {
+    static const std::set<std::string> words = {
+        "limit",   "offset", "returning", "pragma",  "attach",  "detach",    "vacuum",
+        "explain", "glob",   "regexp",    "match",   "collate", "escape",    "reindex",
+        "analyze", "cast",   "indexed",   "natural", "using",   "intersect", "except"};
+    if (!words.count(lower)) return false;
+    if (i == 0) return true;
+    if (i + 1 >= e) return false;
+    const Token& next = t_[i + 1];
+    switch (next.kind) {
+      case Token::Kind::Number:
+      case Token::Kind::String:
+      case Token::Kind::Name:
+      case Token::Kind::Date:
+        return true;
+      case Token::Kind::Word:
+        return !PassKeywords().count(ToLower(next.text));
+      default:
+        return IsSymbol(next, "(");
+    }
   }
 
   std::vector<std::pair<std::size_t, std::size_t>> Arguments(std::size_t open, std::size_t e,

@@ -7,6 +7,10 @@
 
 namespace standin::sql {
 
+namespace {
+constexpr int kDamagedDatabase = 3049;  // the host's "cannot open: may be corrupt"
+}  // namespace
+
 void ThrowLastError(sqlite3* db, int fallbackNumber, const std::string& context) {
   const std::string message = db ? sqlite3_errmsg(db) : "no database";
   // Our triggers raise "<number>|<text>" so that the host's number survives.
@@ -35,6 +39,17 @@ void ThrowLastError(sqlite3* db, int fallbackNumber, const std::string& context)
   if ((code & 0xff) == SQLITE_READONLY) {
     throw host::HostError(host::errors::kReadOnly,
                           "Cannot update. Database or object is read-only.");
+  }
+  // A damaged file, or a catalog table that is missing or broken, is the file's fault, not the
+  // statement's: the message names the file, as the host's does.
+  if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB ||
+      message.find("~catalog_") != std::string::npos) {
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    throw host::HostError(kDamagedDatabase,
+                          "The database '" + std::string(file ? file : "") +
+                              "' is damaged or isn't a database file the host recognizes; "
+                              "repair it or restore it from a backup (" +
+                              message + ").");
   }
   throw host::HostError(fallbackNumber, context.empty() ? message : context + ": " + message);
 }

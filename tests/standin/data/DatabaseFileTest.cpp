@@ -634,9 +634,36 @@ TEST_F(DatabaseFileTest, UnsupportedSqlNamesWhatIsMissing) {
   }
   EXPECT_EQ(file->DCount("*", "Customers"), 0);
   EXPECT_EQ(ErrorNumber([&] { db->OpenRecordset("SELECT * FROM Nowhere", dbOpenSnapshot); }), 3078);
+  // Keywords of the engine's own dialect are refused by name; the same words as plain column
+  // names stay names.
+  for (const auto& [sql, word] :
+       {std::pair{"SELECT * FROM Customers LIMIT 5", "'LIMIT'"},
+        std::pair{"SELECT * FROM Customers WHERE Name GLOB 'A*'", "'GLOB'"},
+        std::pair{"SELECT Name FROM Customers ORDER BY Name COLLATE NOCASE", "'COLLATE'"}}) {
+    expectUnsupported([&] { db->OpenRecordset(sql, dbOpenSnapshot); }, Case{sql, word, 0});
+  }
+  db->Execute("CREATE TABLE Window (Limit LONG, Offset LONG)");
+  db->Execute("INSERT INTO Window (Limit, Offset) VALUES (1, 2)");
+  auto rs = db->OpenRecordset("SELECT Limit, Offset FROM Window WHERE Limit = 1", dbOpenSnapshot);
+  EXPECT_EQ(rs->Value("Offset").toInt32(), 2);
   // What is no SQL statement at all is still refused when it is saved.
   EXPECT_NE(ErrorNumber([&] { db->CreateQueryDef("qBad", "SELEKT 1"); }), 0);
   EXPECT_FALSE(db->QueryDefs()->Contains("qBad"));
+}
+
+TEST_F(DatabaseFileTest, ADamagedCatalogIsReportedWithTheFileName) {
+  MakeCustomers();
+  ASSERT_EQ(
+      sqlite3_exec(file->Handle(), "DROP TABLE \"~catalog_fields\"", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  try {
+    db->TableDefs()->Item("Customers")->Fields()->Count();
+    FAIL() << "read the fields of a damaged catalog";
+  } catch (const host::HostError& e) {
+    EXPECT_EQ(e.Number(), 3049);
+    EXPECT_NE(std::string(e.what()).find((dir / "db.accdb").string()), std::string::npos)
+        << e.what();
+  }
 }
 
 TEST_F(DatabaseFileTest, LinkedTablesReadThroughToTheirSource) {
