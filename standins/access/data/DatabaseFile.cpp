@@ -211,8 +211,17 @@ void Configure(sqlite3* db) {
 }
 
 // Replaces the plain busy timeout once the connection has its state.
+void SqlWrite(sqlite3_context* context, int, sqlite3_value**) {
+  const auto* state = static_cast<const DatabaseFile::State*>(sqlite3_user_data(context));
+  sqlite3_result_int(context, state->convertedWrite ? 0 : 1);
+}
+
 void Connect(DatabaseFile::State* state) {
   sqlite3_busy_handler(state->db, &WaitWhileBusy, state);
+  // Whether the running write comes from SQL (true) or from a record set (false); see
+  // State::convertedWrite. Not deterministic: it changes between statements.
+  sqlite3_create_function(state->db, "jet_sql_write", 0, SQLITE_UTF8, state, &SqlWrite, nullptr,
+                          nullptr);
   Register(state);
 }
 

@@ -80,6 +80,9 @@ struct DatabaseFile::State {
   std::atomic<bool> lazyOpen = false;            // a BEGIN left open by record-set writes
   int lazyRows = 0;                              // rows written in it
   std::atomic<std::thread::id> lazyThread = {};  // the thread that opened it
+  // Set while a record set writes: its values are converted to the field types already, so the
+  // rule triggers skip their type checks (jet_sql_write() is false).
+  bool convertedWrite = false;
   std::string fileKey;  // the file's canonical path, for the other connections to it
   std::unordered_map<std::string, sql::Statement> cache;
   std::weak_ptr<host::dao::Database> dao;

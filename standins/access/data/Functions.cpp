@@ -150,6 +150,13 @@ void Int(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_double(ctx, std::floor(sqlite3_value_double(argv[0])));
 }
 
+// jet_fail(text): fails the statement with the text as its error (the rule triggers' way to
+// raise a message chosen by a CASE, which RAISE cannot take).
+void Fail(sqlite3_context* context, int, sqlite3_value** argv) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  sqlite3_result_error(context, text ? text : "3421|Data type conversion error.", -1);
+}
+
 }  // namespace
 
 void RegisterFunctions(sqlite3* db) {
@@ -160,12 +167,13 @@ void RegisterFunctions(sqlite3* db) {
     bool deterministic;
   };
   static constexpr Entry kFunctions[] = {
-      {"jet_left", 2, Left, true},   {"jet_right", 2, Right, true}, {"jet_mid", 2, Mid, true},
-      {"jet_mid", 3, Mid, true},     {"jet_len", 1, Len, true},     {"jet_instr", 2, InStr, true},
-      {"jet_instr", 3, InStr, true}, {"jet_nz", 1, Nz, true},       {"jet_nz", 2, Nz, true},
-      {"jet_now", 0, Now, false},    {"jet_date", 0, Date, false},  {"jet_time", 0, Time, false},
-      {"jet_cstr", 1, CStr, true},   {"jet_clng", 1, CLng, true},   {"jet_cdbl", 1, CDbl, true},
-      {"jet_cbool", 1, CBool, true}, {"jet_val", 1, Val, true},     {"jet_int", 1, Int, true},
+      {"jet_fail", 1, Fail, true},   {"jet_left", 2, Left, true},   {"jet_right", 2, Right, true},
+      {"jet_mid", 2, Mid, true},     {"jet_mid", 3, Mid, true},     {"jet_len", 1, Len, true},
+      {"jet_instr", 2, InStr, true}, {"jet_instr", 3, InStr, true}, {"jet_nz", 1, Nz, true},
+      {"jet_nz", 2, Nz, true},       {"jet_now", 0, Now, false},    {"jet_date", 0, Date, false},
+      {"jet_time", 0, Time, false},  {"jet_cstr", 1, CStr, true},   {"jet_clng", 1, CLng, true},
+      {"jet_cdbl", 1, CDbl, true},   {"jet_cbool", 1, CBool, true}, {"jet_val", 1, Val, true},
+      {"jet_int", 1, Int, true},
   };
   for (const auto& f : kFunctions) {
     const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);

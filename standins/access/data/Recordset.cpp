@@ -34,6 +34,20 @@ struct Column {
 
 class RecordsetImpl;
 
+// Marks the file's connection while a record set writes values it has converted itself.
+class ConvertedWrite {
+ public:
+  explicit ConvertedWrite(DatabaseFile::State& state) : state_(state) {
+    state_.convertedWrite = true;
+  }
+  ~ConvertedWrite() { state_.convertedWrite = false; }
+  ConvertedWrite(const ConvertedWrite&) = delete;
+  ConvertedWrite& operator=(const ConvertedWrite&) = delete;
+
+ private:
+  DatabaseFile::State& state_;
+};
+
 class RecordsetField : public dao::Field {
  public:
   RecordsetField(RecordsetImpl& owner, int index) : owner_(owner), index_(index) {}
@@ -290,6 +304,7 @@ class RecordsetImpl : public dao::Recordset, public std::enable_shared_from_this
         if (v) types::Bind(st.get(), ++p, *v, false);
       }
       try {
+        const ConvertedWrite converted(s);
         st.Run();
       } catch (...) {
         sqlite3_clear_bindings(st.get());
@@ -307,6 +322,7 @@ class RecordsetImpl : public dao::Recordset, public std::enable_shared_from_this
           if (v) types::Bind(st.get(), ++p, *v);
         }
         st.Bind(++p, rowid_);
+        const ConvertedWrite converted(s);
         st.Run();
         // The statement still holds the old row: remember what the record now reads.
         for (std::size_t i = 0; i < buffer_.size(); ++i) {

@@ -99,11 +99,11 @@ std::string TableDescription(const std::string& table, const std::string& field)
 // value that is no number raises 3421, and so does a whole number outside the field's range,
 // as the record set's conversions do. (A record set converts before it writes, so its values
 // always pass.) Text, date and binary fields take what SQL gives them, as the host does.
-// (The checks run in their own trigger whose WHEN holds all the conditions at once, so that a
-// row that passes, the usual case, costs one expression and no statements.)
+// (All checks of a table are one statement of its rule trigger, whose WHERE holds all the
+// conditions at once, so that a row that passes, the usual case, costs one expression.)
 struct TypeCheck {
-  std::string condition;   // true when the value is refused
-  std::string statements;  // the RAISE that names the field and the fault
+  std::string condition;  // true when the value is refused
+  std::string message;    // "3421|..." naming the field and the fault
 };
 
 std::vector<TypeCheck> TypeChecks(const std::string& table, const FieldDef& f) {
@@ -138,16 +138,11 @@ std::vector<TypeCheck> TypeChecks(const std::string& table, const FieldDef& f) {
   const std::string prefix =
       "3421|Data type conversion error: the value for the field " + TableDescription(table, f.name);
   std::vector<TypeCheck> out;
-  const std::string notNumber = "typeof(" + value + ") = 'text' OR typeof(" + value + ") = 'blob'";
-  out.push_back({notNumber, "SELECT RAISE(ABORT, " + sql::Literal(prefix + " is not a number.") +
-                                ") WHERE " + notNumber + ";"});
+  out.push_back({"typeof(" + value + ") = 'text' OR typeof(" + value + ") = 'blob'",
+                 prefix + " is not a number."});
   if (range) {
-    const std::string outside =
-        "round(" + value + ") NOT BETWEEN " + range->low + " AND " + range->high;
-    out.push_back({outside, "SELECT RAISE(ABORT, " +
-                                sql::Literal(prefix + " is outside its range (" + range->low +
-                                             " to " + range->high + ").") +
-                                ") WHERE " + outside + ";"});
+    out.push_back({"round(" + value + ") NOT BETWEEN " + range->low + " AND " + range->high,
+                   prefix + " is outside its range (" + range->low + " to " + range->high + ")."});
   }
   return out;
 }
@@ -407,8 +402,8 @@ void DatabaseFile::State::RebuildRules(const std::string& table) {
                       " ON " + Q(name) + " (" + cols + ")");
   }
 
-  std::string checks;                         // BEFORE INSERT and BEFORE UPDATE
-  std::string typeCondition, typeStatements;  // the same, when a value does not fit its type
+  std::string checks;                      // BEFORE INSERT and BEFORE UPDATE
+  std::string typeCondition, typeMessage;  // the same, when a value does not fit its type
   for (const auto& f : info->fields) {
     const bool autoField = (f.attributes & dbAutoIncrField) != 0;
     if ((f.required || requiredFields.count(types::ToLower(f.name))) && !autoField) {
@@ -425,7 +420,7 @@ void DatabaseFile::State::RebuildRules(const std::string& table) {
     }
     for (const TypeCheck& check : TypeChecks(name, f)) {
       typeCondition += (typeCondition.empty() ? "(" : " OR (") + check.condition + ")";
-      typeStatements += check.statements;
+      typeMessage += " WHEN " + check.condition + " THEN " + sql::Literal(check.message);
     }
     if ((f.type == dbText || f.type == dbChar) && f.size > 0) {
       checks += "SELECT RAISE(ABORT, " +
@@ -433,6 +428,12 @@ void DatabaseFile::State::RebuildRules(const std::string& table) {
                              " is too small to accept the amount of data you attempted to add.") +
                 ") WHERE length(NEW." + Q(f.name) + ") > " + std::to_string(f.size) + ";";
     }
+  }
+  if (!typeCondition.empty()) {
+    // jet_fail raises its text as the statement's error, as RAISE does with a literal. A record
+    // set's values are converted already: its writes skip the checks.
+    checks += "SELECT jet_fail(CASE" + typeMessage + " END) WHERE jet_sql_write() AND (" +
+              typeCondition + ");";
   }
   std::string beforeDelete, afterDelete, beforeUpdate, afterUpdate;
   for (const auto& r : Relations()) {
@@ -478,17 +479,11 @@ void DatabaseFile::State::RebuildRules(const std::string& table) {
       }
     }
   }
-  auto trigger = [&](const std::string& suffix, const std::string& when, const std::string& body,
-                     const std::string& condition = {}) {
+  auto trigger = [&](const std::string& suffix, const std::string& when, const std::string& body) {
     if (body.empty()) return;
     sql::Exec(db, "CREATE TRIGGER " + Q("~catalog_trg_" + name + "_" + suffix) + " " + when +
-                      " ON " + Q(name) + (condition.empty() ? "" : " WHEN " + condition) +
-                      " BEGIN " + body + " END");
+                      " ON " + Q(name) + " BEGIN " + body + " END");
   };
-  if (!typeCondition.empty()) {
-    trigger("ti", "BEFORE INSERT", typeStatements, typeCondition);
-    trigger("tu", "BEFORE UPDATE", typeStatements, typeCondition);
-  }
   trigger("bi", "BEFORE INSERT", checks);
   trigger("bu", "BEFORE UPDATE", beforeUpdate + checks);
   trigger("bd", "BEFORE DELETE", beforeDelete);
