@@ -130,7 +130,9 @@ class DatabaseFile : public std::enable_shared_from_this<DatabaseFile> {
   };
 
   // Writes that record sets leave pending (the engine's lazy writes) are committed here, at
-  // Close, and by the next outermost Transaction's Commit.
+  // Close, by the next outermost Transaction's Commit, after every 1000 rows, and when another
+  // connection of this thread finds the file locked (State::kLazyBatchRows in Engine.h). A
+  // connection of another process waits up to 2 s for one of those, then gets 3211.
   void Flush();
 
   // The DAO view of the file; the same object on every call.
