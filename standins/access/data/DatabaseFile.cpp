@@ -335,6 +335,10 @@ std::shared_ptr<DatabaseFile> DatabaseFile::Create(const std::filesystem::path& 
                       "; PRAGMA application_id=" + std::to_string(kApplicationId) + "; BEGIN;");
     CreateCatalog(db, format);
     sql::Exec(db, "COMMIT");
+    // In WAL mode the first page, which carries the application id, stays in the log until a
+    // checkpoint; Open reads the id from the main file, so put it there now. Otherwise the
+    // file could not be opened a second time while its creator still holds it.
+    sql::Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
   } catch (...) {
     state.reset();
     std::filesystem::remove(path, ec);

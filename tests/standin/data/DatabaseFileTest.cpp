@@ -88,6 +88,13 @@ TEST(DatabaseFileOpen, RemembersFormatAndRefusesOtherFiles) {
             3012);
 }
 
+TEST(DatabaseFileOpen, AFileStillOpenAfterCreationOpensASecondTime) {
+  testsupport::TempDir dir;
+  auto creator = DatabaseFile::Create(dir / "new.accdb", FileFormat::Access2007);
+  auto second = DatabaseFile::Open(dir / "new.accdb", false);
+  EXPECT_EQ(second->format(), FileFormat::Access2007);
+}
+
 TEST(DatabaseFileOpen, ExclusiveKeepsOthersOut) {
   testsupport::TempDir dir;
   DatabaseFile::Create(dir / "x.mdb", FileFormat::Access2000)->Close();
