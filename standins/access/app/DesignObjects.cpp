@@ -96,6 +96,30 @@ ServerKind ServerKindOf(host::AcObjectType type) {
   return {"FUNCTION", "'IF','FN','TF'"};
 }
 
+// A name in brackets as the server reads it: a "]" inside is doubled.
+std::string BracketName(const std::string& name) {
+  std::string quoted = "[";
+  for (const char c : name) {
+    quoted += c;
+    if (c == ']') quoted += ']';
+  }
+  return quoted + "]";
+}
+
+std::string DropStatement(const char* word, const std::string& name) {
+  return std::string("DROP ") + word + " " + BracketName(name);
+}
+
+// The server connection a command needs; raises when the project has none.
+host::ado::Connection& RequireServer(const std::shared_ptr<host::ado::Connection>& server,
+                                     const std::string& command) {
+  if (!server) {
+    Raise(apperr::kCommandNotAvailable,
+          "The command or action '" + command + "' isn't available: no server is connected.");
+  }
+  return *server;
+}
+
 std::string SqlLiteral(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
@@ -169,8 +193,8 @@ std::string RenamedServerText(const std::string& text, const std::string& oldNam
     break;
   }
   if (i == lastPart) malformed();
-  return "CREATE " + kind + " " + text.substr(nameStart, lastPart - nameStart) + "[" + newName +
-         "]" + text.substr(i);
+  return "CREATE " + kind + " " + text.substr(nameStart, lastPart - nameStart) +
+         BracketName(newName) + text.substr(i);
 }
 
 // Renames a view, procedure or function of the server: the object is created under the new
@@ -184,13 +208,13 @@ void RenameServerObject(host::ado::Connection& server, host::AcObjectType type,
   if (!text) NotFound(oldName);
   if (oldName == newName) return;
   const std::string created = RenamedServerText(*text, oldName, newName);
-  const std::string drop = std::string("DROP ") + kind.word + " [" + oldName + "]";
+  const std::string drop = DropStatement(kind.word, oldName);
   if (!EqualsNoCase(oldName, newName)) {
     server.Execute(created);
     try {
       server.Execute(drop);
     } catch (...) {
-      server.Execute(std::string("DROP ") + kind.word + " [" + newName + "]");
+      server.Execute(DropStatement(kind.word, newName));
       throw;
     }
     return;
@@ -384,15 +408,8 @@ void StandinApplication::DeleteObject(host::AcObjectType type, const std::string
     case host::acServerView:
     case host::acStoredProcedure:
     case host::acFunction: {
-      auto server = ServerConnection();
-      if (!server) {
-        Raise(apperr::kCommandNotAvailable,
-              "The command or action 'DeleteObject' isn't available: no server is connected.");
-      }
-      const char* what = type == host::acServerView        ? "VIEW"
-                         : type == host::acStoredProcedure ? "PROCEDURE"
-                                                           : "FUNCTION";
-      server->Execute(std::string("DROP ") + what + " [" + name + "]");
+      RequireServer(ServerConnection(), "DeleteObject")
+          .Execute(DropStatement(ServerKindOf(type).word, name));
       break;
     }
     default:
@@ -453,12 +470,7 @@ void StandinApplication::Rename(const std::string& newName, host::AcObjectType t
     case host::acServerView:
     case host::acStoredProcedure:
     case host::acFunction: {
-      auto server = ServerConnection();
-      if (!server) {
-        Raise(apperr::kCommandNotAvailable,
-              "The command or action 'Rename' isn't available: no server is connected.");
-      }
-      RenameServerObject(*server, type, oldName, newName);
+      RenameServerObject(RequireServer(ServerConnection(), "Rename"), type, oldName, newName);
       break;
     }
     default:
