@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "addin/host/Access.h"
+#include "engine/uRelationFormat.h"
+#include "engine/uSpecFormat.h"
 #include "engine/uTableFormat.h"
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
@@ -404,8 +406,11 @@ bool ExportObject(int kind, const std::string& name, int specId) {
       ok = ExportTable(name, target);
     } else if (IsServerKind(kind)) {
       ok = ExportServerObject(name, target, ServerTypeFilter(kind));
-    } else if (kind == okRelation || kind == okBar || kind == okSpec || kind == okProperties) {
-      (void)specId;  // the import/export specification's number, for its writer
+    } else if (kind == okRelation) {
+      ok = ExportRelation(name, target);
+    } else if (kind == okSpec) {
+      ok = ExportSpecification(specId, target);
+    } else if (kind == okBar || kind == okProperties) {
       ok = KindNotAvailable(kind, name, "exported");
     } else if (IsDesignKind(kind)) {
       locked = IsCodeKind(kind) && VbaProjectLocked();
@@ -443,6 +448,10 @@ bool ImportObject(int kind, const std::string& name, const std::string& external
       ok = ImportTable(path);
     } else if (IsServerKind(kind)) {
       ok = ImportServerObject(path, kind);
+    } else if (kind == okRelation) {
+      ok = ReadRelation(path);
+    } else if (kind == okSpec) {
+      ok = ReadSpecification(path);
     } else if (IsDesignKind(kind)) {
       const std::string objectName = DecodeObjectName(kind, path);
       if (externalFile.empty() && objectName != platform::BeforeSemicolon(name)) {
@@ -495,8 +504,10 @@ bool DeleteObject(int kind, const std::string& name) {
       case okRelation:
         RequireDb()->Relations()->Delete(name);
         break;
-      case okBar:
       case okSpec:
+        DeleteSpecification(name);
+        break;
+      case okBar:
       case okProperties:
         throw std::runtime_error("this object kind is not available in this build");
       default: {
