@@ -155,13 +155,19 @@ TEST_F(RelationFormatTest, ATableReimportedWithOverwriteKeepsItsRelations) {
   env_.Settings().ExportData = true;
   env_.Settings().SetDataTables("*");
   env_.Settings().ExportIndexes = true;
-  for (const char* table : {"Customers", "Orders"}) {
+  // A table related to itself as well.
+  Db()->Execute("CREATE TABLE Staff (ID LONG, Boss LONG, CONSTRAINT PK PRIMARY KEY (ID))");
+  const tavro::TRelationDef boss{"StaffBoss", "Staff", "Staff", 0, {{"ID", "Boss"}}};
+  tavro::AppendRelation(*Db(), boss);
+  for (const char* table : {"Customers", "Orders", "Staff"}) {
     SCOPED_TRACE(table);
     ASSERT_TRUE(tavro::ExportObject(okTable, table));
     env_.ClearLog();
     EXPECT_TRUE(tavro::ImportObject(okTable, table));
     ASSERT_TRUE(Relation("CustomersOrders"));
     EXPECT_TRUE(*Relation("CustomersOrders") == kRelation);
+    ASSERT_TRUE(Relation("StaffBoss"));
+    EXPECT_TRUE(*Relation("StaffBoss") == boss);
     for (const std::string& line : env_.LogEntries())
       EXPECT_EQ(line.find('~'), std::string::npos) << line;
   }
