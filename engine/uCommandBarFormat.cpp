@@ -134,6 +134,7 @@ int ChildInt(pugi::xml_node element, const char* key) {
 void CheckFaces(const fs::path& file, pugi::xml_node node) {
   for (const pugi::xpath_node& found : node.select_nodes(".//ImageData")) {
     const pugi::xml_node image = found.node();
+    if (*image.text().get() == '\0') continue;  // a button without a face
     try {
       DecodeFace(image.text().get());
     } catch (const std::exception& error) {
@@ -165,7 +166,8 @@ void WriteButton(pugi::xml_node element, office::CommandBarButton& button) {
   if (const int faceId = button.FaceId(); faceId != 0) {
     AddValue(element, "FaceId", faceId);
   } else {
-    element.append_child("ImageData").text().set(CopyButtonFace(button).c_str());
+    const std::string face = CopyButtonFace(button);
+    element.append_child("ImageData").text().set(face.c_str());
   }
 }
 
@@ -186,7 +188,7 @@ void SetControlSettings(office::CommandBarControl& control, pugi::xml_node eleme
 void SetButtonSettings(office::CommandBarButton& button, pugi::xml_node element) {
   if (ChildBool(element, "BuiltInFace")) {
     button.SetFaceId(ChildInt(element, "FaceId"));
-  } else if (pugi::xml_node image = element.child("ImageData")) {
+  } else if (pugi::xml_node image = element.child("ImageData"); *image.text().get() != '\0') {
     PasteButtonFace(button, image.text().get());
   }
   button.SetHyperlinkType(
@@ -402,6 +404,15 @@ void ReadControl(office::CommandBarControls& controls, int parentType, pugi::xml
     if (type == office::msoControlButton) {
       if (auto* button = dynamic_cast<office::CommandBarButton*>(control.get())) {
         SetButtonSettings(*button, element);
+      }
+    } else if (type == office::msoControlComboBox && !control->BuiltIn()) {
+      // The list's entries are not in the file; its shape is.
+      if (auto* combo = dynamic_cast<office::CommandBarComboBox*>(control.get())) {
+        if (element.child("DropDownLines"))
+          combo->SetDropDownLines(ChildInt(element, "DropDownLines"));
+        if (element.child("ListHeaderCount")) {
+          combo->SetListHeaderCount(ChildInt(element, "ListHeaderCount"));
+        }
       }
     } else if (type == office::msoControlPopup) {
       if (auto* popup = dynamic_cast<office::CommandBarPopup*>(control.get())) {
