@@ -17,6 +17,7 @@
 #include "foundation/uObjectKinds.h"
 #include "platform/xml/Xml.h"
 #include "standins/access/ui/CommandBars.h"
+#include "standins/access/ui/Host.h"
 
 namespace enginetest {
 namespace {
@@ -275,6 +276,30 @@ TEST_F(CommandBarFormatTest, BadFilesChangeNothing) {
       EXPECT_EQ(Bars()->Item("Kunden")->Controls()->Count(), 4);
     }
   }
+}
+
+// An imported bar is no temporary one: the host keeps it in the database, so it is there again
+// when the database is opened anew.
+TEST(CommandBarStorageTest, AnImportedBarStaysWithTheDatabase) {
+  ObjectIOEnvironment env(11);
+  standin::HostOptions options;
+  options.version = 11;
+  options.registryFolder = env.Temp() / "registry";
+  standin::StandinHost host(options);
+  tavro::Globals().Application = host.App();
+  const fs::path database = env.Temp() / "kept.mdb";
+  host.App()->NewCurrentDatabase(database.string());
+  const fs::path file = env.Project() / tavro::ObjectFileName(tavro::KindLetter(okBar), "Kunden");
+  fs::copy_file(fs::path(TAVRO_SOURCE_DIR) / "tests/engine/golden/formats/B_Kunden.def", file);
+
+  ASSERT_TRUE(tavro::ImportObject(okBar, "Kunden"));
+  host.App()->CloseCurrentDatabase();
+  EXPECT_FALSE(host.App()->CommandBars()->Find("Kunden"));
+  host.App()->OpenCurrentDatabase(database.string());
+  const auto bar = host.App()->CommandBars()->Find("Kunden");
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->Controls()->Count(), 4);
+  host.Close();
 }
 
 }  // namespace
