@@ -366,6 +366,9 @@ int CountRecords(const std::string& tableName, const std::string& whereClause) {
 }
 
 void DeleteSpecification(const std::string& name) {
+  if (CountRecords(kSpecsTable, "SpecName='" + QuoteSpecText(name) + "'") == 0) {
+    throw std::runtime_error("there is no import/export specification named '" + name + "'");
+  }
   RunOrThrow(DeleteColumnsLine(name));
   RunOrThrow(DeleteSpecLine(name));
 }

@@ -45,7 +45,8 @@ bool QueryExists(const std::string& name);
 // The number of records of the table (0 when it does not exist) where `whereClause` holds (all
 // of them when it is empty); any error gives 0.
 int CountRecords(const std::string& tableName, const std::string& whereClause);
-// Removes the specification `name` (its columns and its row). Throws the host's error.
+// Removes the specification `name` (its columns and its row). Throws the host's error, or when
+// there is no specification of that name.
 void DeleteSpecification(const std::string& name);
 
 // `text` with every apostrophe doubled, for a quoted SQL text.

@@ -179,13 +179,17 @@ TEST_P(SpecFormatTest, BadLinesLeaveTheSpecificationsAsTheyWere) {
   }
 }
 
-TEST_P(SpecFormatTest, ExportOfAMissingSpecificationFails) {
+TEST_P(SpecFormatTest, AMissingSpecificationIsNeitherExportedNorDeleted) {
   EXPECT_FALSE(tavro::ExportObject(okSpec, "Gone", 999));
   EXPECT_EQ(env_.CountLog("[ERR] Error saving specification '999'"), 1);
   EXPECT_FALSE(fs::exists(FileOf("Gone")));
+  EXPECT_FALSE(tavro::DeleteObject(okSpec, "Gone"));
+  EXPECT_EQ(env_.CountLog("Error deleting 'Gone'"), 1);
+  EXPECT_FALSE(tavro::ObjectExists(okSpec, "Gone"));
+  EXPECT_TRUE(tavro::ObjectExists(okSpec, kSpecName));
 }
 
-INSTANTIATE_TEST_SUITE_P(HostVersions, SpecFormatTest, ::testing::Values(11, 14));
+INSTANTIATE_TEST_SUITE_P(HostVersions, SpecFormatTest, ::testing::Values(11, 12, 14));
 
 }  // namespace
 }  // namespace enginetest
