@@ -23,13 +23,8 @@ std::string BuildRelationText(dao::Database& db, const std::string& name) {
   const auto relation = db.Relations()->Item(name);
   const TRelationDef def = RelationDefOf(*relation);
 
-  // The flag means something only in a replica; reading it elsewhere may fail.
-  bool partialReplica = false;
-  try {
-    if (!db.ReplicaID().empty()) partialReplica = relation->PartialReplica();
-  } catch (const std::exception&) {
-    partialReplica = false;
-  }
+  // The flag means something only in a replica.
+  const bool partialReplica = !db.ReplicaID().empty() && def.partialReplica;
 
   pugi::xml_document document = NewFormatDocument();
   pugi::xml_node root = document.append_child("Relation");
@@ -98,6 +93,11 @@ TRelationDef RelationDefOf(dao::Relation& relation) {
   def.table = relation.Table();
   def.foreignTable = relation.ForeignTable();
   def.attributes = relation.Attributes();
+  try {
+    def.partialReplica = relation.PartialReplica();
+  } catch (const std::exception&) {
+    def.partialReplica = false;  // meaningful only in a replica
+  }
   const auto fields = relation.Fields();
   const int count = fields->Count();
   def.fields.reserve(static_cast<std::size_t>(count));
@@ -110,6 +110,7 @@ TRelationDef RelationDefOf(dao::Relation& relation) {
 
 void AppendRelation(dao::Database& db, const TRelationDef& def) {
   const auto relation = db.CreateRelation(def.name, def.table, def.foreignTable, def.attributes);
+  if (def.partialReplica) relation->SetPartialReplica(true);
   const auto fields = relation->Fields();
   for (const auto& [name, foreignName] : def.fields) {
     const auto field = relation->CreateField(name);

@@ -37,6 +37,8 @@ struct TRelationDef {
   std::string foreignTable;
   int attributes = 0;
   std::vector<std::pair<std::string, std::string>> fields;  // name, foreign name
+  // Kept when a relation is taken out and put back; the file's reader does not use it.
+  bool partialReplica = false;
 };
 
 // The definition of a relation of the database.

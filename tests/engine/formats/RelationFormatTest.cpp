@@ -54,7 +54,8 @@ class RelationFormatTest : public ::testing::Test {
 
 bool operator==(const tavro::TRelationDef& a, const tavro::TRelationDef& b) {
   return a.name == b.name && a.table == b.table && a.foreignTable == b.foreignTable &&
-         a.attributes == b.attributes && a.fields == b.fields;
+         a.attributes == b.attributes && a.fields == b.fields &&
+         a.partialReplica == b.partialReplica;
 }
 
 TEST_F(RelationFormatTest, TwoFieldPairsMakeTheRoundTripAndMatchTheGoldenFile) {
@@ -201,6 +202,28 @@ TEST_F(RelationFormatTest, ATableWhoseNewRecordsBreakARelationIsNotReplaced) {
     const std::string name = Db()->TableDefs()->Item(i)->Name();
     EXPECT_NE(name.front(), '~') << name;
   }
+}
+
+// In a replica the relation's partial-replica flag is written, and it stays with the relation
+// when one of its tables is re-imported.
+TEST_F(RelationFormatTest, APartialReplicaRelationKeepsItsFlag) {
+  auto db = Db();
+  db->Relations()->Delete("CustomersOrders");
+  db->Properties()->Append(db->CreateProperty("Replicable", dao::dbText, com::Variant("T")));
+  ASSERT_FALSE(db->ReplicaID().empty());
+  tavro::TRelationDef replicated = kRelation;
+  replicated.partialReplica = true;
+  tavro::AppendRelation(*db, replicated);
+  ASSERT_TRUE(tavro::ExportObject(okRelation, "CustomersOrders"));
+  EXPECT_NE(ReadBytes(FileOf("CustomersOrders")).find("<PartialReplica value=\"True\" />"),
+            std::string::npos);
+
+  env_.Settings().Overwrite = true;
+  env_.Settings().ExportIndexes = true;
+  ASSERT_TRUE(tavro::ExportObject(okTable, "Orders"));
+  ASSERT_TRUE(tavro::ImportObject(okTable, "Orders"));
+  ASSERT_TRUE(Relation("CustomersOrders"));
+  EXPECT_TRUE(*Relation("CustomersOrders") == replicated);
 }
 
 }  // namespace
