@@ -9,32 +9,12 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/util/FileDescriptor.h"
 #include "platform/util/Util.h"
 #include "update/uHttp.h"
 
 namespace tavro {
 namespace {
-
-// An open file descriptor, closed when it goes.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports whether the close succeeded.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string SystemError() {
   return std::strerror(errno);
@@ -145,7 +125,7 @@ TStagedFile DownloadUpdateFile(const TUpdateFile& file, const std::filesystem::p
   // A file without a declared size may not grow without bound either.
   const std::uint64_t limit = file.Size.value_or(maxSize);
   std::string pattern = (folder / ("." + file.Name + ".XXXXXX")).string();
-  FileDescriptor out(::mkstemp(pattern.data()));
+  platform::FileDescriptor out(::mkstemp(pattern.data()));
   if (out.get() < 0) {
     throw TUpdateError("Cannot create a temporary file for " + target.string() + ": " +
                        SystemError());
