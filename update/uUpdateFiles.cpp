@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <system_error>
 
+#include "foundation/uLogWriter.h"
 #include "platform/util/FileDescriptor.h"
 #include "platform/util/Util.h"
 #include "update/uHttp.h"
@@ -48,6 +51,54 @@ std::optional<std::uint64_t> DeclaredSize(const std::string& text, const std::st
   return size;
 }
 
+// The temporary names beside a target: "." + its name + the tag (mkstemp fills the X).
+constexpr const char* kStagingTag = ".tavro-update-XXXXXX";
+constexpr const char* kBackupTag = ".tavro-backup-XXXXXX";
+
+bool IsMkstempSuffix(std::string_view text) {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+// A download's temporary file: ".NAME.tavro-update-XXXXXX", or as earlier versions named it,
+// ".NAME.XXXXXX" for a NAME that lies in the folder.
+bool IsStagingName(std::string_view name, const std::filesystem::path& folder) {
+  if (name.size() < 9 || name.front() != '.') return false;
+  const std::string_view suffix = name.substr(name.size() - 6);
+  if (!IsMkstempSuffix(suffix)) return false;
+  const std::string_view stem = name.substr(1, name.size() - 8);  // without "." and ".XXXXXX"
+  if (name[name.size() - 7] == '-' && stem.ends_with(".tavro-update")) return stem.size() > 13;
+  if (name[name.size() - 7] != '.') return false;
+  std::error_code ignored;
+  return !stem.empty() && IsPlainFileName(stem) &&
+         std::filesystem::exists(folder / std::string(stem), ignored);
+}
+
+// A file put in place by CommitAll, with the second name of the file it replaced (none for a
+// file that is new).
+struct Replaced {
+  std::filesystem::path target;
+  std::optional<std::filesystem::path> backup;
+};
+
+// Puts the old files back, the last replaced first; a file that had none is removed. What
+// cannot be put back is logged: the caller's error says what failed in the first place.
+void RollBack(const std::vector<Replaced>& done) {
+  for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    std::error_code error;
+    if (it->backup) {
+      std::filesystem::rename(*it->backup, it->target, error);
+    } else {
+      std::filesystem::remove(it->target, error);
+    }
+    if (error) {
+      LogOrTrace("[ERR] The old " + it->target.string() +
+                 " could not be put back: " + error.message());
+    }
+  }
+}
+
 }  // namespace
 
 bool IsPlainFileName(std::string_view name) {
@@ -59,7 +110,7 @@ bool IsPlainFileName(std::string_view name) {
   return true;
 }
 
-std::vector<TUpdateFile> UpdateFiles(const TVersionInfo& info) {
+std::vector<TUpdateFile> UpdateFiles(const TVersionInfo& info, std::uint64_t maxSize) {
   std::vector<TUpdateFile> files;
   if (info.UpdateURLs.empty()) return files;
   const std::vector<std::string> urls = platform::Split(info.UpdateURLs, ",");
@@ -70,18 +121,22 @@ std::vector<TUpdateFile> UpdateFiles(const TVersionInfo& info) {
   for (std::size_t i = 0; i < urls.size(); ++i) {
     TUpdateFile file;
     file.Url = urls[i];
-    const std::size_t slash = file.Url.rfind('/');
-    file.Name = slash == std::string::npos ? file.Url : file.Url.substr(slash + 1);
+    try {
+      CheckTransferAddress(file.Url);
+      file.Name = UrlFileName(file.Url);
+    } catch (const THttpError& e) {
+      throw TUpdateError(e.what());
+    }
     if (!IsPlainFileName(file.Name)) {
       throw TUpdateError("Refused the update file \"" + file.Name + "\" of " + file.Url +
                          ": not a plain file name");
     }
-    try {
-      CheckTransferAddress(file.Url);
-    } catch (const THttpError& e) {
-      throw TUpdateError(e.what());
-    }
     file.Size = DeclaredSize(i < sizes.size() ? sizes[i] : std::string(), file.Name);
+    if (file.Size && *file.Size > maxSize) {
+      throw TUpdateError("The update file " + file.Name + " is declared with " +
+                         std::to_string(*file.Size) + " bytes, more than the " +
+                         std::to_string(maxSize) + " bytes an update file may have");
+    }
     files.push_back(std::move(file));
   }
   return files;
@@ -114,9 +169,60 @@ void TStagedFile::Commit() {
   pending_ = false;
 }
 
+void CommitAll(std::vector<TStagedFile>& files) {
+  namespace fs = std::filesystem;
+  std::vector<Replaced> done;
+  const auto removeBackups = [&] {
+    for (const Replaced& r : done) {
+      std::error_code ignored;  // a backup that stays is only a leftover, not a fault
+      if (r.backup) fs::remove(*r.backup, ignored);
+    }
+  };
+  for (TStagedFile& file : files) {
+    Replaced replaced{file.Target(), std::nullopt};
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(file.Target(), error))) {
+      std::string pattern =
+          (file.Target().parent_path() / ("." + file.Target().filename().string() + kBackupTag))
+              .string();
+      platform::FileDescriptor reserved(::mkstemp(pattern.data()));
+      if (!reserved.valid() || ::unlink(pattern.c_str()) != 0 ||
+          ::link(file.Target().c_str(), pattern.c_str()) != 0) {
+        const std::string why = SystemError();
+        RollBack(done);
+        throw TUpdateError("Cannot keep the old " + file.Target().string() + ": " + why);
+      }
+      replaced.backup = pattern;
+    }
+    try {
+      file.Commit();
+    } catch (const TUpdateError&) {
+      if (replaced.backup) fs::remove(*replaced.backup, error);
+      RollBack(done);
+      throw;
+    }
+    done.push_back(replaced);
+  }
+  removeBackups();
+}
+
+std::vector<std::string> RemoveStaleStagingFiles(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> removed;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!IsStagingName(name, folder)) continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored) && fs::remove(it->path(), ignored)) removed.push_back(name);
+  }
+  return removed;
+}
+
 TStagedFile DownloadUpdateFile(const TUpdateFile& file, const std::filesystem::path& folder,
-                               const TDownloadProgress& progress, std::uint64_t maxSize) {
+                               const TDownloadOptions& options) {
   const std::filesystem::path target = folder / file.Name;
+  const std::uint64_t maxSize = options.MaxSize;
   if (file.Size && *file.Size > maxSize) {
     throw TUpdateError("The update file " + file.Name + " is declared with " +
                        std::to_string(*file.Size) + " bytes, more than the " +
@@ -124,7 +230,7 @@ TStagedFile DownloadUpdateFile(const TUpdateFile& file, const std::filesystem::p
   }
   // A file without a declared size may not grow without bound either.
   const std::uint64_t limit = file.Size.value_or(maxSize);
-  std::string pattern = (folder / ("." + file.Name + ".XXXXXX")).string();
+  std::string pattern = (folder / ("." + file.Name + kStagingTag)).string();
   platform::FileDescriptor out(::mkstemp(pattern.data()));
   if (out.get() < 0) {
     throw TUpdateError("Cannot create a temporary file for " + target.string() + ": " +
@@ -137,19 +243,26 @@ TStagedFile DownloadUpdateFile(const TUpdateFile& file, const std::filesystem::p
     if (block.size() > limit - received) return false;
     WriteAll(out.get(), block, staged.Temporary());
     received += block.size();
-    if (progress) progress(received);
+    if (options.Progress) options.Progress(received);
     return true;
   };
-  THttpOptions options;
-  options.UserAgent = "tavro_updater";
-  options.TimeoutSeconds = 0;
+  THttpOptions http;
+  http.UserAgent = "tavro_updater";
+  http.TimeoutSeconds = 0;
+  http.StallSeconds = options.StallSeconds;
+  http.MinBytesPerSecond = options.MinBytesPerSecond;
+  // Without a declared size only the reply itself can tell that the file arrived whole.
+  http.RequireKnownEnd = !file.Size.has_value();
+  if (options.Cancelled) http.KeepGoing = [&] { return !options.Cancelled(); };
   try {
-    HttpStream(file.Url, sink, options, [&] {
+    HttpStream(file.Url, sink, http, [&] {
       return file.Size
                  ? "the server sent more than the declared " + std::to_string(*file.Size) + " bytes"
                  : "the server sent more than the " + std::to_string(maxSize) +
                        " bytes an update file may have";
     });
+  } catch (const THttpCancelled&) {
+    throw TUpdateCancelled("The download of " + file.Name + " was cancelled");
   } catch (const THttpError& e) {
     throw TUpdateError(std::string("Download of ") + file.Name + " failed: " + e.what());
   }
