@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,36 +142,54 @@ TEST_F(PackageDownloadTest, StalledAndCancelledDownloadsEnd) {
   EXPECT_TRUE(Names(folder.path()).empty());
 }
 
-// When one file cannot be put in place, the files before it get their old contents back and a
-// file that was new goes again; no backup stays behind either way.
+// When one file cannot be put in place (its old file cannot be kept aside, or its new one
+// cannot be renamed over it), the files before it get their old contents back and a file that
+// was new goes again; no backup stays behind either way.
 TEST_F(PackageDownloadTest, FilesArePutInPlaceAllOrNothing) {
   const std::filesystem::path dir = folder.path();
-  WriteBytes(dir / "a.so", "old a");
-  WriteBytes(dir / "c.so", "old c");
-  std::filesystem::create_directories(dir / "b.so" / "inside");  // cannot be replaced by a file
   const auto stage = [&](const std::string& name, const std::string& content) {
     WriteBytes(dir / ("." + name + ".new"), content);
     return TStagedFile(dir / ("." + name + ".new"), dir / name);
   };
-
-  std::vector<TStagedFile> files;
-  files.push_back(stage("a.so", "new a"));
-  files.push_back(stage("n.so", "new file"));
-  files.push_back(stage("b.so", "new b"));
-  files.push_back(stage("c.so", "new c"));
-  try {
-    CommitAll(files);
-    FAIL() << "a file was put over a folder";
-  } catch (const TUpdateError& e) {
-    EXPECT_NE(std::string(e.what()).find("b.so"), std::string::npos) << e.what();
+  const std::set<std::string> old{"a.so", "b.so", "c.so"};
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;  // makes b.so fail
+  };
+  for (const Case& c : {
+           Case{"b.so is a folder",
+                [&] {
+                  std::filesystem::remove(dir / "b.so");
+                  std::filesystem::create_directories(dir / "b.so" / "inside");
+                }},
+           Case{"the new b.so vanished", [&] { std::filesystem::remove(dir / ".b.so.new"); }},
+       }) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : old) {
+      std::filesystem::remove_all(dir / name);
+      WriteBytes(dir / name, "old " + name);
+    }
+    std::vector<TStagedFile> files;
+    files.push_back(stage("a.so", "new a"));
+    files.push_back(stage("n.so", "new file"));
+    files.push_back(stage("b.so", "new b"));
+    files.push_back(stage("c.so", "new c"));
+    c.spoil();
+    try {
+      CommitAll(files);
+      FAIL() << "b.so was put in place";
+    } catch (const TUpdateError& e) {
+      EXPECT_NE(std::string(e.what()).find("b.so"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(dir / "a.so"), "old a.so");
+    EXPECT_EQ(ReadBytes(dir / "c.so"), "old c.so");
+    EXPECT_FALSE(std::filesystem::exists(dir / "n.so"));
+    files.clear();  // the staged files that were not put in place go
+    EXPECT_EQ(Names(dir), old);
   }
-  EXPECT_EQ(ReadBytes(dir / "a.so"), "old a");
-  EXPECT_EQ(ReadBytes(dir / "c.so"), "old c");
-  EXPECT_FALSE(std::filesystem::exists(dir / "n.so"));
-  files.clear();  // the staged files that were not put in place go
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"a.so", "b.so", "c.so"}));
 
   std::filesystem::remove_all(dir / "b.so");
+  std::vector<TStagedFile> files;
   files.push_back(stage("a.so", "new a"));
   files.push_back(stage("n.so", "new file"));
   files.push_back(stage("b.so", "new b"));
