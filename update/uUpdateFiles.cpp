@@ -54,6 +54,9 @@ std::optional<std::uint64_t> DeclaredSize(const std::string& text, const std::st
 // The temporary names beside a target: "." + its name + the tag (mkstemp fills the X).
 constexpr const char* kStagingTag = ".tavro-update-XXXXXX";
 constexpr const char* kBackupTag = ".tavro-backup-XXXXXX";
+// Written once every file of a package is in place, removed after the backups: a backup found
+// without it belongs to a package that was put in place only in part.
+constexpr const char* kCommittedMarker = ".tavro-update-committed";
 
 bool IsMkstempSuffix(std::string_view text) {
   return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -73,6 +76,18 @@ bool IsStagingName(std::string_view name, const std::filesystem::path& folder) {
   std::error_code ignored;
   return !stem.empty() && IsPlainFileName(stem) &&
          std::filesystem::exists(folder / std::string(stem), ignored);
+}
+
+// The target of a backup ".NAME.tavro-backup-XXXXXX": NAME; nothing for other names.
+std::optional<std::string> BackupTarget(std::string_view name) {
+  constexpr std::string_view kTag = ".tavro-backup-";
+  if (name.size() < 1 + kTag.size() + 6 + 1 || name.front() != '.') return std::nullopt;
+  if (!IsMkstempSuffix(name.substr(name.size() - 6))) return std::nullopt;
+  const std::string_view head = name.substr(1, name.size() - 7);  // ".NAME.tavro-backup-"
+  if (!head.ends_with(kTag)) return std::nullopt;
+  const std::string target(head.substr(0, head.size() - kTag.size()));
+  if (!IsPlainFileName(target)) return std::nullopt;
+  return target;
 }
 
 // A file put in place by CommitAll, with the second name of the file it replaced (none for a
@@ -203,20 +218,53 @@ void CommitAll(std::vector<TStagedFile>& files) {
     }
     done.push_back(replaced);
   }
+  if (done.empty()) return;
+  // Everything is in place: say so before the backups go, so that a run killed while they go
+  // is not taken for one that stopped half-way.
+  const fs::path marker = done.front().target.parent_path() / kCommittedMarker;
+  platform::FileDescriptor written(::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  if (!written.valid() || !written.Close()) {
+    LogOrTrace("[WRN] " + marker.string() + " could not be written: " + SystemError());
+  }
   removeBackups();
+  std::error_code ignored;  // without backups the marker means nothing
+  fs::remove(marker, ignored);
 }
 
-std::vector<std::string> RemoveStaleStagingFiles(const std::filesystem::path& folder) {
+std::vector<std::string> CleanUpInterruptedUpdate(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
-  std::vector<std::string> removed;
+  std::vector<std::string> done;
   std::error_code error;
+  const bool committed = fs::exists(folder / kCommittedMarker, error);
+  std::vector<std::pair<fs::path, std::string>> backups;  // backup, its target's name
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (!IsStagingName(name, folder)) continue;
     std::error_code ignored;
-    if (it->is_regular_file(ignored) && fs::remove(it->path(), ignored)) removed.push_back(name);
+    if (!it->is_regular_file(ignored)) continue;
+    if (IsStagingName(name, folder)) {
+      if (fs::remove(it->path(), ignored)) done.push_back("removed " + name);
+    } else if (const auto target = BackupTarget(name)) {
+      backups.emplace_back(it->path(), *target);
+    }
   }
-  return removed;
+  for (const auto& [backup, target] : backups) {
+    std::error_code failed;
+    if (committed) {
+      if (fs::remove(backup, failed)) done.push_back("removed " + backup.filename().string());
+    } else {
+      // A package put in place only in part: its files get their old contents back.
+      fs::rename(backup, folder / target, failed);
+      if (!failed) done.push_back("put back the old " + target);
+    }
+    if (failed) {
+      LogOrTrace("[ERR] " + backup.string() + " could not be cleared up: " + failed.message());
+    }
+  }
+  std::error_code ignored;
+  if (committed && fs::remove(folder / kCommittedMarker, ignored)) {
+    done.push_back(std::string("removed ") + kCommittedMarker);
+  }
+  return done;
 }
 
 TStagedFile DownloadUpdateFile(const TUpdateFile& file, const std::filesystem::path& folder,

@@ -77,10 +77,12 @@ class TStagedFile {
 // removed when everything is in place.
 void CommitAll(std::vector<TStagedFile>& files);
 
-// Removes what a download or a commit killed half-way left in `folder`: the temporary files of
+// Clears up what an update killed half-way left in `folder`: removes the temporary files of
 // downloads (also those of earlier versions, named "." + an existing file's name + "." and six
-// letters or digits). Gives the names removed. Never throws; what cannot be removed stays.
-std::vector<std::string> RemoveStaleStagingFiles(const std::filesystem::path& folder);
+// letters or digits), and the backups of CommitAll: when the package was all in place they are
+// removed, else the old files are put back from them. Gives one line per thing done. Never
+// throws; what cannot be cleared up stays (and is logged).
+std::vector<std::string> CleanUpInterruptedUpdate(const std::filesystem::path& folder);
 
 // Told the number of bytes of the current file received so far.
 using TDownloadProgress = std::function<void(std::uint64_t received)>;

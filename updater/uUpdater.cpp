@@ -32,8 +32,8 @@ TUpdateOutcome RunUpdate(const std::filesystem::path& folder, IUpdateProgress& p
                     (lock.valid() && errno == EWOULDBLOCK ? std::string("another update runs there")
                                                           : std::string(std::strerror(errno))));
   }
-  for (const std::string& name : RemoveStaleStagingFiles(folder)) {
-    LogOrTrace("[WRN] Removed the leftover of an interrupted update: " + (folder / name).string());
+  for (const std::string& step : CleanUpInterruptedUpdate(folder)) {
+    LogOrTrace("[WRN] After an interrupted update in " + folder.string() + ": " + step);
   }
 
   TVersionInfo info;

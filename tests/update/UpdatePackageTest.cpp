@@ -201,22 +201,39 @@ TEST_F(PackageDownloadTest, FilesArePutInPlaceAllOrNothing) {
   EXPECT_EQ(Names(dir), (std::set<std::string>{"a.so", "b.so", "c.so", "n.so"}));
 }
 
-TEST(StaleStagingFilesTest, OnlyTheTemporaryFilesOfDownloadsAreRemoved) {
+TEST(InterruptedUpdateTest, TemporaryFilesOfDownloadsAreRemoved) {
   TempDir folder;
   const std::vector<std::string> kept{
-      "tavro_svn.so",        "tavro_updater",        ".tavro_svn.so.tavro-backup-Ab12Cd",
-      ".other.so.Ab12Cd",  // no file "other.so" here
-      ".tavro_svn.so.Ab12C", ".tavro_svn.so.Ab12C!", ".hidden"};
+      "tavro_svn.so",        "tavro_updater",        ".other.so.Ab12Cd",  // no "other.so" here
+      ".tavro_svn.so.Ab12C", ".tavro_svn.so.Ab12C!", ".hidden",          ".x.tavro-backup-Ab12C"};
   const std::vector<std::string> removed{".tavro_svn.so.Ab12Cd", ".tavro_updater.XyZ789",
                                          ".tavro_svn.so.tavro-update-q1W2e3",
                                          ".new.dll.tavro-update-000000"};
   for (const auto& name : kept) WriteBytes(folder / name, "x");
   for (const auto& name : removed) WriteBytes(folder / name, "x");
-  const std::vector<std::string> gone = RemoveStaleStagingFiles(folder.path());
-  EXPECT_EQ(std::set<std::string>(gone.begin(), gone.end()),
-            std::set<std::string>(removed.begin(), removed.end()));
+  std::set<std::string> expected;
+  for (const auto& name : removed) expected.insert("removed " + name);
+  const std::vector<std::string> done = CleanUpInterruptedUpdate(folder.path());
+  EXPECT_EQ(std::set<std::string>(done.begin(), done.end()), expected);
   EXPECT_EQ(Names(folder.path()), std::set<std::string>(kept.begin(), kept.end()));
-  EXPECT_TRUE(RemoveStaleStagingFiles(folder / "missing").empty());
+  EXPECT_TRUE(CleanUpInterruptedUpdate(folder / "missing").empty());
+}
+
+// Backups of a package put in place only in part bring the old files back; once the package
+// was all in place they are only removed.
+TEST(InterruptedUpdateTest, BackupsPutTheOldFilesBackUnlessThePackageWasComplete) {
+  for (const bool complete : {false, true}) {
+    SCOPED_TRACE(complete ? "complete" : "in part");
+    TempDir folder;
+    WriteBytes(folder / "a.so", "new a");
+    WriteBytes(folder / ".a.so.tavro-backup-Ab12Cd", "old a");
+    WriteBytes(folder / "b.so", "old b");  // not reached before the kill
+    if (complete) WriteBytes(folder / ".tavro-update-committed", "");
+    CleanUpInterruptedUpdate(folder.path());
+    EXPECT_EQ(ReadBytes(folder / "a.so"), complete ? "new a" : "old a");
+    EXPECT_EQ(ReadBytes(folder / "b.so"), "old b");
+    EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"a.so", "b.so"}));
+  }
 }
 
 }  // namespace
