@@ -4,6 +4,7 @@
 
 #include "foundation/uLogWriter.h"
 #include "foundation/uSettingsManager.h"
+#include "platform/format/LocaleSettings.h"
 #include "platform/process/Environment.h"
 
 namespace tavro {
@@ -13,7 +14,9 @@ namespace {
 TGlobals* current = nullptr;
 }  // namespace
 
-TGlobals::TGlobals() : ModuleFile(platform::ModuleFolder() / "tavro_svn.so") {}
+TGlobals::TGlobals()
+    : ModuleFile(platform::ModuleFolder() / "tavro_svn.so"),
+      RegionalSettings(platform::UserFormatSettings()) {}
 
 TGlobals::~TGlobals() {
   FreeServices();

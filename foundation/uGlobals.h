@@ -51,9 +51,9 @@ class TGlobals {
   // Message boxes and other modal interaction; null until the lifecycle sets one.
   std::shared_ptr<platform::Ui> Ui;
 
-  // The user's regional settings: date and time formats and separators of time stamps and
-  // placeholders.
-  platform::FormatSettings RegionalSettings = platform::FormatSettings::Default();
+  // The user's regional settings (from the user's locale when the state is created): date and
+  // time formats and separators of time stamps and placeholders.
+  platform::FormatSettings RegionalSettings;
 
   // Foundation services, in the order the lifecycle creates them: settings manager first.
   std::unique_ptr<TSettingsManager> SettingsManager;
