@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "addin/host/Access.h"
+#include "addin/host/Office.h"
+#include "addin/host/Ribbon.h"
+#include "addin/uCommandBars.h"
 #include "addin/uEventHandlers.h"
 #include "addin/uTypeLibrary.h"
 #include "engine/uObjectIO.h"
@@ -66,28 +69,54 @@ bool IsActive() {
 
 }  // namespace
 
-TTavro::TTavro(com::ModuleLock& lock) : module_(lock) {
+namespace {
+
+// The host's Access application behind OnConnection's argument; nullptr for another host.
+std::shared_ptr<host::Application> AccessApplicationOf(com::IDispatch* application) {
+  if (application == nullptr) return nullptr;
+  com::ComPtr<host::IAccessApplication> access;
+  if (com::Failed(
+          application->QueryInterface(com::IidOf<host::IAccessApplication>(), access.put())) ||
+      !access) {
+    return nullptr;
+  }
+  return access->Application();
+}
+
+}  // namespace
+
+TTavro::TTavro(com::ModuleLock& lock)
+    : module_(lock), commandBarsEvents_(std::make_unique<TOfficeCommandBarsEvents>()) {
   if (GlobalsOrNull() == nullptr) ownGlobals_ = std::make_unique<TGlobalsScope>();
+  AnswerAsDispatch(com::IidOf<host::IDTExtensibility2>());
   AddMembers();
 }
 
 TTavro::~TTavro() {
+  commandBarsEvents_->Disconnect();
   if (TGlobals* globals = GlobalsOrNull(); globals && globals->AddInInstance == this) {
     globals->AddInInstance = nullptr;
   }
 }
 
-void TTavro::OnConnection(std::shared_ptr<host::Application> host) {
-  Trapped("OnConnection", [&] { Connect(std::move(host)); });
+com::HRESULT TTavro::OnConnection(com::IDispatch* application, host::ext_ConnectMode,
+                                  com::IDispatch*, std::vector<com::Variant>&) {
+  Trapped("OnConnection", [&] { Connect(application); });
+  return com::S_OK;
 }
 
-void TTavro::Connect(std::shared_ptr<host::Application> host) {
+com::HRESULT TTavro::OnAddInsUpdate(std::vector<com::Variant>&) {
+  return com::S_OK;
+}
+
+void TTavro::Connect(com::IDispatch* application) {
   TGlobals& globals = Globals();
   // A file left behind by an update of the add-in.
   std::error_code ec;
   fs::remove(ChangeFileExt(globals.ModuleFile.string(), ".upd"), ec);
   if (ec) DebugTrace("OnConnection: cannot delete the update's leftover: " + ec.message());
 
+  auto host = AccessApplicationOf(application);
   if (!host) return;  // not Access: the add-in stays inert
   globals.Application = std::move(host);
   globals.AccessVersion = MajorVersion(VersionText(*globals.Application));
@@ -100,10 +129,19 @@ void TTavro::Connect(std::shared_ptr<host::Application> host) {
   globals.LogWriter = std::make_unique<TLogWriter>();
   globals.LogWriter->SetLogging(globals.SettingsManager->Logging);
   globals.LogWriter->AddEntry(GetText(666));
+  ConnectCommandBarsEvents();
 }
 
-void TTavro::OnStartupComplete() {
+void TTavro::ConnectCommandBarsEvents() {
+  commandBarsEvents_->SetUpdateHandler([this] { UpdateCommandBarControls(); });
+  const auto bars = Globals().Application->CommandBars();
+  if (!bars) return;
+  if (const auto events = bars->Events()) commandBarsEvents_->Connect(*events);
+}
+
+com::HRESULT TTavro::OnStartupComplete(std::vector<com::Variant>&) {
   Trapped("OnStartupComplete", [&] { StartupComplete(); });
+  return com::S_OK;
 }
 
 void TTavro::StartupComplete() {
@@ -134,24 +172,32 @@ void TTavro::ReopenLastDatabase() {
   globals.Application->OpenCurrentDatabase(last, true);
 }
 
-void TTavro::OnBeginShutdown() {
-  Trapped("OnBeginShutdown", [&] {
-    if (TGlobals* globals = GlobalsOrNull(); globals && globals->EventHandlers) {
-      globals->EventHandlers->Active = false;
-    }
-  });
+com::HRESULT TTavro::OnBeginShutdown(std::vector<com::Variant>&) {
+  Trapped("OnBeginShutdown", [&] { BeginShutdown(); });
+  return com::S_OK;
 }
 
-void TTavro::OnDisconnection() {
-  Trapped("OnDisconnection", [&] {
-    TGlobals& globals = Globals();
-    if (globals.Application && globals.SettingsManager && globals.SettingsManager->ClearRegistry) {
-      Trapped("ClearRegistry", [&] { ClearCommandBarRecords(); });
-    }
-    globals.FreeServices();
-    globals.AddInInstance = nullptr;
-    globals.Application.reset();
-  });
+void TTavro::BeginShutdown() {
+  if (TGlobals* globals = GlobalsOrNull(); globals && globals->EventHandlers) {
+    globals->EventHandlers->Active = false;
+  }
+}
+
+com::HRESULT TTavro::OnDisconnection(host::ext_DisconnectMode, std::vector<com::Variant>&) {
+  Trapped("OnDisconnection", [&] { Disconnect(); });
+  return com::S_OK;
+}
+
+void TTavro::Disconnect() {
+  commandBarsEvents_->Disconnect();
+  TGlobals& globals = Globals();
+  if (globals.Application && globals.SettingsManager && globals.SettingsManager->ClearRegistry) {
+    Trapped("ClearRegistry", [&] { ClearCommandBarRecords(); });
+  }
+  globals.FreeServices();
+  globals.RibbonUI.reset();
+  globals.AddInInstance = nullptr;
+  globals.Application.reset();
 }
 
 void TTavro::ClearCommandBarRecords() {
@@ -177,6 +223,7 @@ void TTavro::Update() {
   const bool open = IsDatabaseOpen();
   if (open && !settings.SettingsLoaded) settings.LoadSettings();
   if (globals.TortoiseSVN) globals.TortoiseSVN->Path = settings.GetProjectFolder();
+  if (globals.RibbonUI) globals.RibbonUI->Invalidate();
 
   if (open) {
     const std::string name = CurrentDatabaseName();
@@ -255,7 +302,14 @@ void TTavro::OnRibbonButtonClick(const com::DispatchArgs& args) {
 
 void TTavro::AddMembers() {
   using Args = const com::DispatchArgs&;
-  const auto none = [](Args) { return com::Variant(); };
+  // The connection methods by name; the custom array is not used.
+  const auto call = [this](auto method) {
+    return [this, method](Args) {
+      std::vector<com::Variant> custom;
+      (this->*method)(custom);
+      return com::Variant();
+    };
+  };
   // The ribbon's callbacks other than the click come with the ribbon definition.
   const auto ribbon = [](Args) -> com::Variant {
     throw com::ComError(com::E_NOTIMPL, "The ribbon callbacks are not part of this build");
@@ -263,11 +317,22 @@ void TTavro::AddMembers() {
   const auto members = TypeLibMembers(
       "ITavro",
       {
-          {"OnConnection", none},
-          {"OnDisconnection", [this](Args) { return OnDisconnection(), com::Variant(); }},
-          {"OnAddInsUpdate", none},
-          {"OnStartupComplete", [this](Args) { return OnStartupComplete(), com::Variant(); }},
-          {"OnBeginShutdown", [this](Args) { return OnBeginShutdown(), com::Variant(); }},
+          {"OnConnection",
+           [this](Args args) {
+             std::vector<com::Variant> custom;
+             OnConnection(args.Dispatch(0).get(), static_cast<host::ext_ConnectMode>(args.Int32(1)),
+                          args.Dispatch(2).get(), custom);
+             return com::Variant();
+           }},
+          {"OnDisconnection",
+           [this](Args args) {
+             std::vector<com::Variant> custom;
+             OnDisconnection(static_cast<host::ext_DisconnectMode>(args.Int32(0)), custom);
+             return com::Variant();
+           }},
+          {"OnAddInsUpdate", call(&TTavro::OnAddInsUpdate)},
+          {"OnStartupComplete", call(&TTavro::OnStartupComplete)},
+          {"OnBeginShutdown", call(&TTavro::OnBeginShutdown)},
           {"_OnRibbonButtonClick",
            [this](Args args) { return OnRibbonButtonClick(args), com::Variant(); }},
           {"_OnRibbonLoad", ribbon},

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "addin/host/AddIn.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Variant.h"
@@ -17,9 +18,10 @@ class Application;
 namespace tavro {
 
 class TGlobalsScope;
+class TOfficeCommandBarsEvents;
 
 // The add-in's dual interface; its members and dispatch ids are those of the type library.
-class ITavro : public com::IDispatch {
+class ITavro : public host::IDTExtensibility2 {
  public:
   static constexpr const char* kIid = "{BA566F53-6B84-11D3-9F63-0080C74ED3E0}";
 
@@ -32,13 +34,15 @@ class TTavro final : public com::DispatchImpl<ITavro> {
   explicit TTavro(com::ModuleLock& lock);
   ~TTavro() override;
 
-  // --- connection (every method traps all errors; the host always sees success) ---
-  // `host` is null for a host that is not Access: the add-in then stays inert.
-  void OnConnection(std::shared_ptr<host::Application> host);
-  void OnAddInsUpdate() {}
-  void OnStartupComplete();
-  void OnBeginShutdown();
-  void OnDisconnection();
+  // --- connection (every method traps all errors; the host always sees S_OK) ---
+  // An application that is not Access leaves the add-in inert.
+  com::HRESULT OnConnection(com::IDispatch* application, host::ext_ConnectMode mode,
+                            com::IDispatch* addInInst, std::vector<com::Variant>& custom) override;
+  com::HRESULT OnDisconnection(host::ext_DisconnectMode mode,
+                               std::vector<com::Variant>& custom) override;
+  com::HRESULT OnAddInsUpdate(std::vector<com::Variant>& custom) override;
+  com::HRESULT OnStartupComplete(std::vector<com::Variant>& custom) override;
+  com::HRESULT OnBeginShutdown(std::vector<com::Variant>& custom) override;
 
   // The handler of the host's command-bar update: settings of a newly opened database, the
   // runner's path, the ribbon, the one command-line build check.
@@ -55,9 +59,13 @@ class TTavro final : public com::DispatchImpl<ITavro> {
   const std::string& LastDatabase() const { return lastDatabase_; }
 
  private:
-  void Connect(std::shared_ptr<host::Application> host);
+  void Connect(com::IDispatch* application);
   void StartupComplete();
+  void BeginShutdown();
+  void Disconnect();
   void Update();
+  // Points the update sink at UpdateCommandBarControls and connects it to the host's bars.
+  void ConnectCommandBarsEvents();
   void ClearCommandBarRecords();
   void ReopenLastDatabase();
   void AddMembers();
@@ -67,6 +75,7 @@ class TTavro final : public com::DispatchImpl<ITavro> {
   com::ModuleReference module_;
   // The process-wide state when this object created it (none existed before).
   std::unique_ptr<TGlobalsScope> ownGlobals_;
+  std::unique_ptr<TOfficeCommandBarsEvents> commandBarsEvents_;
   std::string lastDatabase_;
   bool firstUpdateDone_ = false;
 };

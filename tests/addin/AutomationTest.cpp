@@ -1,0 +1,161 @@
+// The add-in object as automation clients see it: created from the registered module, its
+// members found by name with the type library's dispatch ids, and the working-copy functions
+// that VBA code calls.
+#include <utility>
+
+#include "AddinFixture.h"
+#include "addin/host/AddIn.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/Module.h"
+#include "standins/access/app/Application.h"
+#include "support/TempDir.h"
+
+namespace addintest {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Hive;
+
+// Access's application as an add-in receives it in OnConnection.
+class AccessApplicationObject final : public com::DispatchImpl<host::IAccessApplication> {
+ public:
+  explicit AccessApplicationObject(std::shared_ptr<host::Application> app) : app_(std::move(app)) {}
+  std::shared_ptr<host::Application> Application() override { return app_; }
+
+ private:
+  std::shared_ptr<host::Application> app_;
+};
+
+// Another host's application: answers IDispatch only.
+class OtherApplicationObject final : public com::DispatchImpl<com::IDispatch> {};
+
+class AutomationTest : public AddinTest {
+ protected:
+  void SetUp() override { ASSERT_EQ(Regsvr32().exitCode, 0); }
+
+  // The module named by the registration, and a new object of the ProgID's class.
+  com::ComPtr<com::IDispatch> Create(const std::string& progId) {
+    const auto clsid = Registry().OpenKey(Hive::ClassesRoot, progId + "\\Clsid")->ReadString("");
+    const auto file = Registry()
+                          .OpenKey(Hive::ClassesRoot, "CLSID\\" + *clsid + "\\InprocServer32")
+                          ->ReadString("");
+    if (!module_) module_.emplace(*file);
+    const auto factory = module_->GetClassObject<com::IClassFactory>(com::Guid::Parse(*clsid));
+    com::ComPtr<com::IDispatch> object;
+    com::ThrowIfFailed(factory->CreateInstance(nullptr, com::IidOf<com::IDispatch>(),
+                                               reinterpret_cast<void**>(object.put())),
+                       "CreateInstance " + progId);
+    return object;
+  }
+
+  // The Access stand-in with a database whose settings name `projectFolder`.
+  std::shared_ptr<standin::StandinApplication> HostWithDatabase(const fs::path& projectFolder) {
+    standin::ApplicationOptions options;
+    options.version = 12;
+    auto app = standin::StandinApplication::Create(options);
+    const fs::path db = Temp() / "Kunden.accdb";
+    app->NewCurrentDatabase(db.string());
+    testsupport::WriteBytes(Temp() / "Kunden.tavro", projectFolder.string() + "\r\n");
+    return app;
+  }
+
+  void Connect(com::IDispatch& addIn, const std::shared_ptr<host::Application>& app) {
+    const auto application = com::MakeObject<AccessApplicationObject>(app);
+    com::CallMethod(addIn, "OnConnection",
+                    {com::Variant(com::ComPtr<com::IDispatch>(application.get())),
+                     com::Variant(host::ext_cm_Startup), com::Variant(), com::Variant()});
+    com::CallMethod(addIn, "OnStartupComplete", {com::Variant()});
+  }
+
+  void Disconnect(com::IDispatch& addIn) {
+    com::CallMethod(addIn, "OnBeginShutdown", {com::Variant()});
+    com::CallMethod(addIn, "OnDisconnection",
+                    {com::Variant(host::ext_dm_HostShutdown), com::Variant()});
+  }
+
+  std::optional<com::Module> module_;
+};
+
+TEST_F(AutomationTest, MembersAreFoundByNameWithTheLibrarysDispatchIds) {
+  const std::vector<std::pair<std::string, com::DISPID>> expected{
+      {"OnConnection", 1},      {"OnDisconnection", 2},  {"OnAddInsUpdate", 3},
+      {"OnStartupComplete", 4}, {"OnBeginShutdown", 5},  {"_OnRibbonButtonClick", 301},
+      {"_OnRibbonLoad", 302},   {"_DoLoadImage", 303},   {"_OnGetEnabled", 304},
+      {"_OnGetVisible", 305},   {"_OnGetLabel", 306},    {"_OnGetDescription", 307},
+      {"_OnGetScreentip", 308}, {"_OnGetSupertip", 309}, {"GetRevision", 310},
+      {"GetUrl", 311},          {"GetDate", 312}};
+  const auto tavro = Create("tavro_svn.TAVRO");
+  for (const auto& [name, dispid] : expected) {
+    std::vector<com::DISPID> ids;
+    EXPECT_EQ(tavro->GetIDsOfNames({name}, ids), com::S_OK) << name;
+    EXPECT_EQ(ids, std::vector<com::DISPID>{dispid}) << name;
+  }
+  // The dual interface and the connection interface are both answered.
+  for (const char* iid :
+       {"{BA566F53-6B84-11D3-9F63-0080C74ED3E0}", host::IDTExtensibility2::kIid}) {
+    com::ComPtr<com::IUnknown> itf;
+    EXPECT_EQ(tavro->QueryInterface(com::Guid::Parse(iid), reinterpret_cast<void**>(itf.put())),
+              com::S_OK)
+        << iid;
+  }
+
+  const auto vbe = Create("tavro_svn.TAVRO_VB");
+  std::vector<com::DISPID> ids;
+  EXPECT_EQ(vbe->GetIDsOfNames({"OnConnection"}, ids), com::S_OK);
+  EXPECT_EQ(vbe->GetIDsOfNames({"GetRevision"}, ids), com::DISP_E_UNKNOWNNAME);
+}
+
+TEST_F(AutomationTest, ModuleStaysLoadedWhileAnObjectLives) {
+  auto tavro = Create("tavro_svn.TAVRO");
+  EXPECT_EQ(module_->CanUnloadNow(), com::S_FALSE);
+  tavro.reset();
+  EXPECT_EQ(module_->CanUnloadNow(), com::S_OK);
+}
+
+TEST_F(AutomationTest, WorkingCopyFunctionsAnswerFromTheProjectFolder) {
+  // TortoiseSVN is found through its registry value.
+  Registry()
+      .CreateKey(Hive::LocalMachine, "SOFTWARE\\TortoiseSVN")
+      ->WriteString(
+          "ProcPath",
+          (fs::path(TAVRO_BINARY_DIR) / "standins" / "tortoiseproc" / "TortoiseProc").string());
+  const fs::path workingCopy = Temp() / "project";
+  const std::string url = MakeWorkingCopy(workingCopy);
+  const auto app = HostWithDatabase(workingCopy);
+  const auto tavro = Create("tavro_svn.TAVRO");
+  Connect(*tavro, app);
+
+  EXPECT_EQ(com::CallMethod(*tavro, "GetRevision").toString(), "1");
+  EXPECT_EQ(com::CallMethod(*tavro, "GetUrl").toString(), url);
+  const com::Variant date = com::CallMethod(*tavro, "GetDate");
+  EXPECT_EQ(date.type(), com::VarType::Date);
+  EXPECT_GT(date.toDouble(), 40000.0);  // a date of this century
+
+  Disconnect(*tavro);
+
+  // A project folder that is no working copy: nothing for the revision, an empty URL.
+  fs::create_directories(Temp() / "plain");
+  testsupport::WriteBytes(Temp() / "Kunden.tavro", (Temp() / "plain").string() + "\r\n");
+  const auto again = Create("tavro_svn.TAVRO");
+  Connect(*again, app);
+  EXPECT_EQ(com::CallMethod(*again, "GetRevision").type(), com::VarType::Empty);
+  EXPECT_EQ(com::CallMethod(*again, "GetUrl").toString(), "");
+  Disconnect(*again);
+}
+
+TEST_F(AutomationTest, AHostThatIsNotAccessLeavesTheAddInInert) {
+  const auto tavro = Create("tavro_svn.TAVRO");
+  const auto other = com::MakeObject<OtherApplicationObject>();
+  EXPECT_NO_THROW(
+      com::CallMethod(*tavro, "OnConnection",
+                      {com::Variant(com::ComPtr<com::IDispatch>(other.get())),
+                       com::Variant(host::ext_cm_Startup), com::Variant(), com::Variant()}));
+  EXPECT_NO_THROW(com::CallMethod(*tavro, "OnStartupComplete", {com::Variant()}));
+  EXPECT_EQ(com::CallMethod(*tavro, "GetRevision").type(), com::VarType::Empty);
+  EXPECT_NO_THROW(Disconnect(*tavro));
+  // No log, no settings: nothing was created.
+  EXPECT_FALSE(fs::exists(Temp() / "appdata" / "TAVRO"));
+}
+
+}  // namespace
+}  // namespace addintest
