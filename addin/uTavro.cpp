@@ -10,6 +10,7 @@
 #include "addin/uCommandBars.h"
 #include "addin/uEventHandlers.h"
 #include "addin/uTypeLibrary.h"
+#include "addin/uUserInterface.h"
 #include "engine/uObjectIO.h"
 #include "foundation/uAccessUtils.h"
 #include "foundation/uGlobals.h"
@@ -19,7 +20,6 @@
 #include "foundation/uTexts.h"
 #include "platform/format/Format.h"
 #include "platform/registry/Registry.h"
-#include "platform/ui/QtUi.h"
 #include "vcs/uSvnWizard.h"
 
 namespace tavro {
@@ -120,7 +120,7 @@ void TTavro::Connect(com::IDispatch* application) {
   if (!host) return;  // not Access: the add-in stays inert
   globals.Application = std::move(host);
   globals.AccessVersion = MajorVersion(VersionText(*globals.Application));
-  if (!globals.Ui) globals.Ui = std::make_shared<platform::QtUi>();
+  if (!globals.Ui) globals.Ui = MakeUserInterface();
 
   globals.EventHandlers = std::make_shared<TEventHandlers>();
   if (!globals.SettingsManager) globals.SettingsManager = std::make_unique<TSettingsManager>();

@@ -1,5 +1,13 @@
 #include "AddinFixture.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "standins/access/app/Application.h"
+
 namespace addintest {
 
 namespace fs = std::filesystem;
@@ -13,12 +21,76 @@ fs::path Regsvr32Program() {
 }
 
 AddinTest::AddinTest() : registry_(tmp_.path() / "registry") {
-  const auto set = [this](const char* name, const fs::path& value) {
-    environment_.push_back(std::make_unique<testsupport::EnvGuard>(name, value.string()));
-  };
-  set("TAVRO_REGISTRY_DIR", tmp_.path() / "registry");
-  set("APPDATA", tmp_.path() / "appdata");
+  SetEnv("TAVRO_REGISTRY_DIR", (tmp_.path() / "registry").string());
+  SetEnv("APPDATA", (tmp_.path() / "appdata").string());
+  SetEnv("TORTOISEPROC_HEADLESS", "1");
+  SetEnv("TORTOISEPROC_LOG", (tmp_.path() / "TortoiseProc.log").string());
+  SetEnv("TAVRO_WINDOW_DIR", (tmp_.path() / "windows").string());
+  SetEnv("TAVRO_UI_SCRIPT", (tmp_.path() / "ui-script.txt").string());
+  SetEnv("LC_ALL", "C.UTF-8");
   fs::create_directories(tmp_.path() / "appdata");
+  testsupport::WriteBytes(tmp_.path() / "ui-script.txt", "");
+}
+
+void AddinTest::SetEnv(const char* name, const std::string& value) {
+  environment_.push_back(std::make_unique<testsupport::EnvGuard>(name, value));
+}
+
+void AddinTest::RegisterTortoiseProc() {
+  const auto key = registry_.CreateKey(platform::Hive::LocalMachine, "SOFTWARE\\TortoiseSVN");
+  ASSERT_TRUE(key);
+  key->WriteString(
+      "ProcPath",
+      (fs::path(TAVRO_BINARY_DIR) / "standins" / "tortoiseproc" / "TortoiseProc").string());
+}
+
+std::string AddinTest::TortoiseLogText() const {
+  const fs::path log = tmp_.path() / "TortoiseProc.log";
+  return fs::exists(log) ? testsupport::ReadBytes(log) : std::string();
+}
+
+std::vector<std::string> AddinTest::WaitForTortoiseRuns(int runs) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    std::vector<std::string> started;
+    int finished = 0;
+    std::istringstream lines(TortoiseLogText());
+    for (std::string line; std::getline(lines, line);) {
+      if (const auto at = line.find("] run: "); at != std::string::npos) {
+        started.push_back(line.substr(at + 7));
+      }
+      if (line.find("] done: exit code") != std::string::npos) ++finished;
+    }
+    if (finished >= runs) return started;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "TortoiseProc did not finish " << runs << " runs:\n" << TortoiseLogText();
+      return started;
+    }
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void AddinTest::WriteConfiguration(
+    const std::vector<std::pair<std::string, std::string>>& settings) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<TAVRO>\n<Settings>\n";
+  for (const auto& [name, value] : settings) {
+    xml += "<" + name + " value=\"" + value + "\"/>\n";
+  }
+  xml += "</Settings>\n</TAVRO>\n";
+  fs::create_directories(tmp_.path() / "appdata" / "TAVRO");
+  testsupport::WriteBytes(tmp_.path() / "appdata" / "TAVRO" / "tavro_svn.cfg", xml);
+}
+
+void AddinTest::UiScript(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  testsupport::WriteBytes(tmp_.path() / "ui-script.txt", text);
+}
+
+std::string AddinTest::UiLog() const {
+  const fs::path log = tmp_.path() / "ui-script.txt.log";
+  return fs::exists(log) ? testsupport::ReadBytes(log) : std::string();
 }
 
 ProgramRun AddinTest::Regsvr32(bool unregister) const {
@@ -48,6 +120,65 @@ std::string AddinTest::MakeWorkingCopy(const fs::path& folder) const {
   Svn({"commit", "-m", "first", folder.string()});
   Svn({"update", folder.string()});
   return url;
+}
+
+RibbonControlObject::RibbonControlObject(std::string id) : id_(std::move(id)) {
+  AddMember({.name = "Id", .get = [this](const com::DispatchArgs&) { return com::Variant(id_); }});
+}
+
+void ConnectedAddinTest::SetUp() {
+  ASSERT_EQ(Regsvr32().exitCode, 0);
+}
+
+void ConnectedAddinTest::TearDown() {
+  module_.reset();
+}
+
+com::ComPtr<com::IDispatch> ConnectedAddinTest::Create(const std::string& progId) {
+  using platform::Hive;
+  const auto clsid = Registry().OpenKey(Hive::ClassesRoot, progId + "\\Clsid")->ReadString("");
+  const auto file = Registry()
+                        .OpenKey(Hive::ClassesRoot, "CLSID\\" + *clsid + "\\InprocServer32")
+                        ->ReadString("");
+  if (!module_) module_.emplace(*file);
+  const auto factory = module_->GetClassObject<com::IClassFactory>(com::Guid::Parse(*clsid));
+  com::ComPtr<com::IDispatch> object;
+  com::ThrowIfFailed(factory->CreateInstance(nullptr, com::IidOf<com::IDispatch>(),
+                                             reinterpret_cast<void**>(object.put())),
+                     "CreateInstance " + progId);
+  return object;
+}
+
+std::shared_ptr<standin::StandinApplication> ConnectedAddinTest::HostWithDatabase(
+    const fs::path& projectFolder, int version) {
+  standin::ApplicationOptions options;
+  options.version = version;
+  auto app = standin::StandinApplication::Create(options);
+  const fs::path db = Temp() / (version >= 12 ? "Kunden.accdb" : "Kunden.mdb");
+  app->NewCurrentDatabase(db.string());
+  testsupport::WriteBytes(Temp() / "Kunden.tavro", projectFolder.string() + "\r\n");
+  return app;
+}
+
+void ConnectedAddinTest::Connect(com::IDispatch& addIn,
+                                 const std::shared_ptr<host::Application>& app) {
+  const auto application = com::MakeObject<AccessApplicationObject>(app);
+  com::CallMethod(addIn, "OnConnection",
+                  {com::Variant(com::ComPtr<com::IDispatch>(application.get())),
+                   com::Variant(host::ext_cm_Startup), com::Variant(), com::Variant()});
+  com::CallMethod(addIn, "OnStartupComplete", {com::Variant()});
+}
+
+void ConnectedAddinTest::Disconnect(com::IDispatch& addIn) {
+  com::CallMethod(addIn, "OnBeginShutdown", {com::Variant()});
+  com::CallMethod(addIn, "OnDisconnection",
+                  {com::Variant(host::ext_dm_HostShutdown), com::Variant()});
+}
+
+void ConnectedAddinTest::RibbonClick(com::IDispatch& addIn, const std::string& controlId) {
+  const auto control = com::MakeObject<RibbonControlObject>(controlId);
+  com::CallMethod(addIn, "_OnRibbonButtonClick",
+                  {com::Variant(com::ComPtr<com::IDispatch>(control.get()))});
 }
 
 }  // namespace addintest

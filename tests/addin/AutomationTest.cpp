@@ -16,65 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Hive;
 
-// Access's application as an add-in receives it in OnConnection.
-class AccessApplicationObject final : public com::DispatchImpl<host::IAccessApplication> {
- public:
-  explicit AccessApplicationObject(std::shared_ptr<host::Application> app) : app_(std::move(app)) {}
-  std::shared_ptr<host::Application> Application() override { return app_; }
-
- private:
-  std::shared_ptr<host::Application> app_;
-};
-
 // Another host's application: answers IDispatch only.
 class OtherApplicationObject final : public com::DispatchImpl<com::IDispatch> {};
 
-class AutomationTest : public AddinTest {
- protected:
-  void SetUp() override { ASSERT_EQ(Regsvr32().exitCode, 0); }
-
-  // The module named by the registration, and a new object of the ProgID's class.
-  com::ComPtr<com::IDispatch> Create(const std::string& progId) {
-    const auto clsid = Registry().OpenKey(Hive::ClassesRoot, progId + "\\Clsid")->ReadString("");
-    const auto file = Registry()
-                          .OpenKey(Hive::ClassesRoot, "CLSID\\" + *clsid + "\\InprocServer32")
-                          ->ReadString("");
-    if (!module_) module_.emplace(*file);
-    const auto factory = module_->GetClassObject<com::IClassFactory>(com::Guid::Parse(*clsid));
-    com::ComPtr<com::IDispatch> object;
-    com::ThrowIfFailed(factory->CreateInstance(nullptr, com::IidOf<com::IDispatch>(),
-                                               reinterpret_cast<void**>(object.put())),
-                       "CreateInstance " + progId);
-    return object;
-  }
-
-  // The Access stand-in with a database whose settings name `projectFolder`.
-  std::shared_ptr<standin::StandinApplication> HostWithDatabase(const fs::path& projectFolder) {
-    standin::ApplicationOptions options;
-    options.version = 12;
-    auto app = standin::StandinApplication::Create(options);
-    const fs::path db = Temp() / "Kunden.accdb";
-    app->NewCurrentDatabase(db.string());
-    testsupport::WriteBytes(Temp() / "Kunden.tavro", projectFolder.string() + "\r\n");
-    return app;
-  }
-
-  void Connect(com::IDispatch& addIn, const std::shared_ptr<host::Application>& app) {
-    const auto application = com::MakeObject<AccessApplicationObject>(app);
-    com::CallMethod(addIn, "OnConnection",
-                    {com::Variant(com::ComPtr<com::IDispatch>(application.get())),
-                     com::Variant(host::ext_cm_Startup), com::Variant(), com::Variant()});
-    com::CallMethod(addIn, "OnStartupComplete", {com::Variant()});
-  }
-
-  void Disconnect(com::IDispatch& addIn) {
-    com::CallMethod(addIn, "OnBeginShutdown", {com::Variant()});
-    com::CallMethod(addIn, "OnDisconnection",
-                    {com::Variant(host::ext_dm_HostShutdown), com::Variant()});
-  }
-
-  std::optional<com::Module> module_;
-};
+using AutomationTest = ConnectedAddinTest;
 
 TEST_F(AutomationTest, MembersAreFoundByNameWithTheLibrarysDispatchIds) {
   const std::vector<std::pair<std::string, com::DISPID>> expected{
@@ -113,12 +58,7 @@ TEST_F(AutomationTest, ModuleStaysLoadedWhileAnObjectLives) {
 }
 
 TEST_F(AutomationTest, WorkingCopyFunctionsAnswerFromTheProjectFolder) {
-  // TortoiseSVN is found through its registry value.
-  Registry()
-      .CreateKey(Hive::LocalMachine, "SOFTWARE\\TortoiseSVN")
-      ->WriteString(
-          "ProcPath",
-          (fs::path(TAVRO_BINARY_DIR) / "standins" / "tortoiseproc" / "TortoiseProc").string());
+  RegisterTortoiseProc();
   const fs::path workingCopy = Temp() / "project";
   const std::string url = MakeWorkingCopy(workingCopy);
   const auto app = HostWithDatabase(workingCopy);
