@@ -1,16 +1,19 @@
 #include "addin/uCommandBars.h"
 
 #include "addin/host/Office.h"
+#include "addin/uEventHandlers.h"
+#include "foundation/uGlobals.h"
 
 namespace tavro {
 
-// The event sink: answers the event interface and calls the handler on OnUpdate.
-class TOfficeCommandBarsEvents::Sink final : public com::DispatchImpl<com::IDispatch> {
+// The event sink: answers the event interface and calls the handler on the event's member.
+class TOfficeEBaseSink::Sink final : public com::DispatchImpl<com::IDispatch> {
  public:
-  Sink() {
-    AnswerAsDispatch(com::Guid::Parse(host::office::kCommandBarsEventsIid));
-    AddMember({.name = "OnUpdate",
-               .dispid = host::office::kDispidOnUpdate,
+  Sink(const com::IID& eventIid, com::DISPID dispid) {
+    AnswerAsDispatch(eventIid);
+    AddMember({.name = "Event",
+               .dispid = dispid,
+               .variadic = true,
                .method = [this](const com::DispatchArgs&) {
                  if (handler_) handler_();
                  return com::Variant();
@@ -19,35 +22,53 @@ class TOfficeCommandBarsEvents::Sink final : public com::DispatchImpl<com::IDisp
   std::function<void()> handler_;
 };
 
-TOfficeCommandBarsEvents::TOfficeCommandBarsEvents() : sink_(com::MakeObject<Sink>()) {}
+TOfficeEBaseSink::TOfficeEBaseSink(const char* eventIid, com::DISPID dispid)
+    : eventIid_(com::Guid::Parse(eventIid)), sink_(com::MakeObject<Sink>(eventIid_, dispid)) {}
 
-TOfficeCommandBarsEvents::~TOfficeCommandBarsEvents() {
+TOfficeEBaseSink::~TOfficeEBaseSink() {
   Disconnect();
 }
 
-void TOfficeCommandBarsEvents::SetUpdateHandler(std::function<void()> handler) {
+void TOfficeEBaseSink::SetHandler(std::function<void()> handler) {
   sink_->handler_ = std::move(handler);
 }
 
-void TOfficeCommandBarsEvents::Connect(com::IConnectionPointContainer& source) {
+void TOfficeEBaseSink::Connect(com::IConnectionPointContainer& source) {
   Disconnect();
   com::ComPtr<com::IConnectionPoint> point;
   com::ThrowIfFailed(
-      source.FindConnectionPoint(com::Guid::Parse(host::office::kCommandBarsEventsIid),
-                                 reinterpret_cast<com::IConnectionPoint**>(point.put())),
-      "Finding the command bars' update event");
+      source.FindConnectionPoint(eventIid_, reinterpret_cast<com::IConnectionPoint**>(point.put())),
+      "Finding the event " + eventIid_.ToString());
   std::uint32_t cookie = 0;
   com::ThrowIfFailed(point->Advise(static_cast<com::IDispatch*>(sink_.get()), &cookie),
-                     "Connecting to the command bars' update event");
+                     "Connecting to the event " + eventIid_.ToString());
   point_ = std::move(point);
   cookie_ = cookie;
 }
 
-void TOfficeCommandBarsEvents::Disconnect() noexcept {
+void TOfficeEBaseSink::Disconnect() noexcept {
   if (!point_) return;
   point_->Unadvise(cookie_);
   point_.reset();
   cookie_ = 0;
+}
+
+TOfficeCommandBarsEvents::TOfficeCommandBarsEvents()
+    : TOfficeEBaseSink(host::office::kCommandBarsEventsIid, host::office::kDispidOnUpdate) {}
+
+TEventSink::TEventSink(host::office::CommandBarButton& button, THandlerMethod handler)
+    : TOfficeEBaseSink(host::office::kCommandBarButtonEventsIid, host::office::kDispidClick) {
+  SetHandler([handler] {
+    if (TGlobals* globals = GlobalsOrNull(); globals && globals->EventHandlers && handler) {
+      RunTrapped(*globals->EventHandlers, handler);
+    }
+  });
+  const auto events = button.Events();
+  if (!events) {
+    throw com::ComError(com::CONNECT_E_CANNOTCONNECT,
+                        "The button '" + button.Caption() + "' offers no click event");
+  }
+  Connect(*events);
 }
 
 }  // namespace tavro

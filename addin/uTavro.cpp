@@ -133,7 +133,7 @@ void TTavro::Connect(com::IDispatch* application) {
 }
 
 void TTavro::ConnectCommandBarsEvents() {
-  commandBarsEvents_->SetUpdateHandler([this] { UpdateCommandBarControls(); });
+  commandBarsEvents_->SetHandler([this] { UpdateCommandBarControls(); });
   const auto bars = Globals().Application->CommandBars();
   if (!bars) return;
   if (const auto events = bars->Events()) commandBarsEvents_->Connect(*events);
