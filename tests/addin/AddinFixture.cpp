@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "standins/access/app/Application.h"
+#include "standins/access/ui/Host.h"
 
 namespace addintest {
 
@@ -126,12 +127,52 @@ RibbonControlObject::RibbonControlObject(std::string id) : id_(std::move(id)) {
   AddMember({.name = "Id", .get = [this](const com::DispatchArgs&) { return com::Variant(id_); }});
 }
 
+ConnectedAddinTest::ConnectedAddinTest() = default;
+ConnectedAddinTest::~ConnectedAddinTest() = default;
+
 void ConnectedAddinTest::SetUp() {
   ASSERT_EQ(Regsvr32().exitCode, 0);
 }
 
 void ConnectedAddinTest::TearDown() {
+  CloseHost();
   module_.reset();
+}
+
+standin::StandinHost& ConnectedAddinTest::StartHost(int version) {
+  standin::HostOptions options;
+  options.version = version;
+  options.language = standin::HostLanguage::German;
+  options.registryFolder = Temp() / "registry";
+  host_ = std::make_unique<standin::StandinHost>(options);
+  host_->Start();
+  EXPECT_EQ(host_->Messages(), std::vector<std::string>{});
+  return *host_;
+}
+
+std::shared_ptr<standin::StandinApplication> ConnectedAddinTest::App() {
+  return host_->App();
+}
+
+void ConnectedAddinTest::CloseHost() {
+  if (host_) host_->Close();
+  host_.reset();
+}
+
+com::ComPtr<com::IDispatch> ConnectedAddinTest::AddIn() {
+  auto object = App()->COMAddIns()->Item("tavro_svn.TAVRO")->Object();
+  EXPECT_TRUE(object);
+  return object;
+}
+
+fs::path ConnectedAddinTest::OpenDatabaseWithProject(const std::string& name,
+                                                     const fs::path& projectFolder) {
+  const fs::path db = Temp() / name;
+  testsupport::WriteBytes(Temp() / fs::path(name).replace_extension(".tavro"),
+                          projectFolder.string() + "\r\n");
+  if (App()->CurrentFile()) App()->CloseCurrentDatabase();
+  App()->NewCurrentDatabase(db.string());
+  return db;
 }
 
 com::ComPtr<com::IDispatch> ConnectedAddinTest::Create(const std::string& progId) {
@@ -149,35 +190,9 @@ com::ComPtr<com::IDispatch> ConnectedAddinTest::Create(const std::string& progId
   return object;
 }
 
-std::shared_ptr<standin::StandinApplication> ConnectedAddinTest::HostWithDatabase(
-    const fs::path& projectFolder, int version) {
-  standin::ApplicationOptions options;
-  options.version = version;
-  auto app = standin::StandinApplication::Create(options);
-  const fs::path db = Temp() / (version >= 12 ? "Kunden.accdb" : "Kunden.mdb");
-  app->NewCurrentDatabase(db.string());
-  testsupport::WriteBytes(Temp() / "Kunden.tavro", projectFolder.string() + "\r\n");
-  return app;
-}
-
-void ConnectedAddinTest::Connect(com::IDispatch& addIn,
-                                 const std::shared_ptr<host::Application>& app) {
-  const auto application = com::MakeObject<AccessApplicationObject>(app);
-  com::CallMethod(addIn, "OnConnection",
-                  {com::Variant(com::ComPtr<com::IDispatch>(application.get())),
-                   com::Variant(host::ext_cm_Startup), com::Variant(), com::Variant()});
-  com::CallMethod(addIn, "OnStartupComplete", {com::Variant()});
-}
-
-void ConnectedAddinTest::Disconnect(com::IDispatch& addIn) {
-  com::CallMethod(addIn, "OnBeginShutdown", {com::Variant()});
-  com::CallMethod(addIn, "OnDisconnection",
-                  {com::Variant(host::ext_dm_HostShutdown), com::Variant()});
-}
-
-void ConnectedAddinTest::RibbonClick(com::IDispatch& addIn, const std::string& controlId) {
+void ConnectedAddinTest::RibbonClick(const std::string& controlId) {
   const auto control = com::MakeObject<RibbonControlObject>(controlId);
-  com::CallMethod(addIn, "_OnRibbonButtonClick",
+  com::CallMethod(*AddIn(), "_OnRibbonButtonClick",
                   {com::Variant(com::ComPtr<com::IDispatch>(control.get()))});
 }
 

@@ -21,7 +21,8 @@
 
 namespace standin {
 class StandinApplication;
-}
+class StandinHost;
+}  // namespace standin
 
 namespace addintest {
 
@@ -67,16 +68,6 @@ class AddinTest : public ::testing::Test {
   platform::Registry registry_;
 };
 
-// Access's application as an add-in receives it in OnConnection.
-class AccessApplicationObject final : public com::DispatchImpl<host::IAccessApplication> {
- public:
-  explicit AccessApplicationObject(std::shared_ptr<host::Application> app) : app_(std::move(app)) {}
-  std::shared_ptr<host::Application> Application() override { return app_; }
-
- private:
-  std::shared_ptr<host::Application> app_;
-};
-
 // The control the ribbon passes to its callbacks.
 class RibbonControlObject final : public com::DispatchImpl<host::office::IRibbonControl> {
  public:
@@ -89,25 +80,35 @@ class RibbonControlObject final : public com::DispatchImpl<host::office::IRibbon
   std::string id_;
 };
 
-// The registered module loaded into this process, its add-in objects connected to an Access
-// stand-in of this process.
+// The registered module: loaded by the Access stand-in from the registry as Access loads it,
+// or (for what no Access host would do) loaded directly.
 class ConnectedAddinTest : public AddinTest {
  protected:
+  ConnectedAddinTest();
+  ~ConnectedAddinTest() override;
   void SetUp() override;
   void TearDown() override;
 
-  // A new object of the ProgID's class from the module that the registration names.
-  com::ComPtr<com::IDispatch> Create(const std::string& progId);
-  // The Access stand-in (version `version`) with a database whose settings file names
-  // `projectFolder` as its first line.
-  std::shared_ptr<standin::StandinApplication> HostWithDatabase(
-      const std::filesystem::path& projectFolder, int version = 12);
-  // OnConnection and OnStartupComplete, as the host calls them.
-  void Connect(com::IDispatch& addIn, const std::shared_ptr<host::Application>& app);
-  void Disconnect(com::IDispatch& addIn);
-  // The ribbon's click on a control of that id.
-  void RibbonClick(com::IDispatch& addIn, const std::string& controlId);
+  // The Access stand-in (version `version`), started: the add-ins are loaded and connected.
+  standin::StandinHost& StartHost(int version = 12);
+  standin::StandinHost& Host() { return *host_; }
+  std::shared_ptr<standin::StandinApplication> App();
+  // Disconnects the add-ins and closes the host.
+  void CloseHost();
+  // The add-in's object as VBA code reaches it: COMAddIns("tavro_svn.TAVRO").Object.
+  com::ComPtr<com::IDispatch> AddIn();
+  // Creates a database `name` in `Temp()` whose settings file names `projectFolder`, and opens
+  // it in the host.
+  std::filesystem::path OpenDatabaseWithProject(const std::string& name,
+                                                const std::filesystem::path& projectFolder);
 
+  // A new object of the ProgID's class from the module that the registration names, outside
+  // any host.
+  com::ComPtr<com::IDispatch> Create(const std::string& progId);
+  // The ribbon's click on a control of that id.
+  void RibbonClick(const std::string& controlId);
+
+  std::unique_ptr<standin::StandinHost> host_;
   std::optional<com::Module> module_;
 };
 

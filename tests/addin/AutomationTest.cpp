@@ -7,7 +7,6 @@
 #include "addin/host/AddIn.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Module.h"
-#include "standins/access/app/Application.h"
 #include "support/TempDir.h"
 
 namespace addintest {
@@ -15,9 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::Hive;
-
-// Another host's application: answers IDispatch only.
-class OtherApplicationObject final : public com::DispatchImpl<com::IDispatch> {};
 
 using AutomationTest = ConnectedAddinTest;
 
@@ -57,43 +53,46 @@ TEST_F(AutomationTest, ModuleStaysLoadedWhileAnObjectLives) {
   EXPECT_EQ(module_->CanUnloadNow(), com::S_OK);
 }
 
-TEST_F(AutomationTest, WorkingCopyFunctionsAnswerFromTheProjectFolder) {
+// VBA code reaches the add-in through COMAddIns("tavro_svn.TAVRO").Object; the answers follow
+// the database open in the host, whose change the add-in notices in the update event.
+TEST_F(AutomationTest, WorkingCopyFunctionsAnswerFromTheOpenDatabasesProjectFolder) {
   RegisterTortoiseProc();
   const fs::path workingCopy = Temp() / "project";
   const std::string url = MakeWorkingCopy(workingCopy);
-  const auto app = HostWithDatabase(workingCopy);
-  const auto tavro = Create("tavro_svn.TAVRO");
-  Connect(*tavro, app);
-
+  StartHost(12);
+  OpenDatabaseWithProject("Kunden.accdb", workingCopy);
+  const auto tavro = AddIn();
   EXPECT_EQ(com::CallMethod(*tavro, "GetRevision").toString(), "1");
   EXPECT_EQ(com::CallMethod(*tavro, "GetUrl").toString(), url);
   const com::Variant date = com::CallMethod(*tavro, "GetDate");
   EXPECT_EQ(date.type(), com::VarType::Date);
   EXPECT_GT(date.toDouble(), 40000.0);  // a date of this century
 
-  Disconnect(*tavro);
-
-  // A project folder that is no working copy: nothing for the revision, an empty URL.
+  // Another database whose project folder is no working copy: nothing for the revision and the
+  // date, an empty URL.
   fs::create_directories(Temp() / "plain");
-  testsupport::WriteBytes(Temp() / "Kunden.tavro", (Temp() / "plain").string() + "\r\n");
-  const auto again = Create("tavro_svn.TAVRO");
-  Connect(*again, app);
-  EXPECT_EQ(com::CallMethod(*again, "GetRevision").type(), com::VarType::Empty);
-  EXPECT_EQ(com::CallMethod(*again, "GetUrl").toString(), "");
-  Disconnect(*again);
+  OpenDatabaseWithProject("Lager.accdb", Temp() / "plain");
+  EXPECT_EQ(com::CallMethod(*tavro, "GetRevision").type(), com::VarType::Empty);
+  EXPECT_EQ(com::CallMethod(*tavro, "GetDate").type(), com::VarType::Empty);
+  EXPECT_EQ(com::CallMethod(*tavro, "GetUrl").toString(), "");
 }
+
+// A host that is not Access hands the add-in an application without Access's interface.
+class OtherApplicationObject final : public com::DispatchImpl<com::IDispatch> {};
 
 TEST_F(AutomationTest, AHostThatIsNotAccessLeavesTheAddInInert) {
   const auto tavro = Create("tavro_svn.TAVRO");
   const auto other = com::MakeObject<OtherApplicationObject>();
-  EXPECT_NO_THROW(
-      com::CallMethod(*tavro, "OnConnection",
-                      {com::Variant(com::ComPtr<com::IDispatch>(other.get())),
-                       com::Variant(host::ext_cm_Startup), com::Variant(), com::Variant()}));
-  EXPECT_NO_THROW(com::CallMethod(*tavro, "OnStartupComplete", {com::Variant()}));
+  const com::Variant none;
+  EXPECT_NO_THROW(com::CallMethod(*tavro, "OnConnection",
+                                  {com::Variant(com::ComPtr<com::IDispatch>(other.get())),
+                                   com::Variant(host::ext_cm_Startup), none, none}));
+  EXPECT_NO_THROW(com::CallMethod(*tavro, "OnStartupComplete", {none}));
   EXPECT_EQ(com::CallMethod(*tavro, "GetRevision").type(), com::VarType::Empty);
-  EXPECT_NO_THROW(Disconnect(*tavro));
-  // No log, no settings: nothing was created.
+  EXPECT_NO_THROW(com::CallMethod(*tavro, "OnBeginShutdown", {none}));
+  EXPECT_NO_THROW(
+      com::CallMethod(*tavro, "OnDisconnection", {com::Variant(host::ext_dm_HostShutdown), none}));
+  // No settings, no log: nothing was created.
   EXPECT_FALSE(fs::exists(Temp() / "appdata" / "TAVRO"));
 }
 

@@ -7,6 +7,7 @@
 
 #include "AddinFixture.h"
 #include "standins/access/app/Application.h"
+#include "standins/access/ui/Host.h"
 
 namespace addintest {
 namespace {
@@ -20,19 +21,11 @@ class CommandTest : public ConnectedAddinTest {
     RegisterTortoiseProc();
     workingCopy_ = Temp() / "project";
     MakeWorkingCopy(workingCopy_);
-    app_ = HostWithDatabase(workingCopy_);
-    tavro_ = Create("tavro_svn.TAVRO");
-    Connect(*tavro_, app_);
-  }
-  void TearDown() override {
-    if (tavro_) Disconnect(*tavro_);
-    tavro_.reset();
-    ConnectedAddinTest::TearDown();
+    StartHost();
+    OpenDatabaseWithProject("Kunden.accdb", workingCopy_);
   }
 
   fs::path workingCopy_;
-  std::shared_ptr<standin::StandinApplication> app_;
-  com::ComPtr<com::IDispatch> tavro_;
 };
 
 class UnknownRibbonIdTest : public CommandTest,
@@ -42,7 +35,7 @@ TEST_P(UnknownRibbonIdTest, ShowsTheWarningWithTheId) {
   const std::string id = GetParam();
   UiScript({"message Ok " + id});
   ConnectToWorkingCopy();
-  RibbonClick(*tavro_, id);
+  RibbonClick(id);
   EXPECT_NE(UiLog().find("message box (warning, OK) \"TAVRO\": \"Funktion für '" + id +
                          "' nicht implementiert!\""),
             std::string::npos)
@@ -65,7 +58,7 @@ class TortoiseCommandTest : public CommandTest,
 
 TEST_P(TortoiseCommandTest, RunsTheCommandOnTheProjectFolder) {
   ConnectToWorkingCopy();
-  RibbonClick(*tavro_, GetParam().ribbonId);
+  RibbonClick(GetParam().ribbonId);
   const auto runs = WaitForTortoiseRuns(1);
   ASSERT_EQ(runs.size(), 1u) << TortoiseLogText();
   EXPECT_EQ(runs[0].rfind(GetParam().commandLine, 0), 0u) << runs[0];
@@ -84,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommandTest, ACommandWithoutItsDialogSaysItIsNotAvailable) {
   UiScript({"message Ok Exportieren..."});
   ConnectToWorkingCopy();
-  RibbonClick(*tavro_, "TAVROButtonExport");
+  RibbonClick("TAVROButtonExport");
   EXPECT_NE(UiLog().find("Der Befehl 'Exportieren...' steht in dieser Version noch nicht zur "
                          "Verfügung."),
             std::string::npos)
@@ -98,7 +91,7 @@ TEST_F(CommandTest, OpenFolderHandsTheProjectFolderToTheDesktop) {
   fs::permissions(recorder, fs::perms::owner_all);
   const testsupport::EnvGuard open("TAVRO_OPEN_COMMAND", recorder.string());
   ConnectToWorkingCopy();
-  RibbonClick(*tavro_, "TAVROButtonFolder");
+  RibbonClick("TAVROButtonFolder");
   for (int i = 0; i < 200 && !fs::exists(opened); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -132,12 +125,12 @@ TEST_P(CommitGateTest, FailingTestsAtTheLevel) {
   const fs::path library = Temp() / "AccUnit.tlb";
   testsupport::WriteBytes(
       library, std::string("[TypeLib]\nName=AccUnit\nGUID=") + standin::kTestFrameworkGuid + "\n");
-  app_->VBE()->ActiveVBProject()->References()->AddFromFile(library.string());
+  App()->VBE()->ActiveVBProject()->References()->AddFromFile(library.string());
   const fs::path classFile = Temp() / "CustomerTests.cls";
   testsupport::WriteBytes(classFile, kFailingTestClass);
-  app_->LoadFromText(host::acModule, "CustomerTests", classFile.string());
+  App()->LoadFromText(host::acModule, "CustomerTests", classFile.string());
 
-  RibbonClick(*tavro_, "TAVROButtonSVNCommit");
+  RibbonClick("TAVROButtonSVNCommit");
   if (*c.message) {
     EXPECT_NE(UiLog().find(c.message), std::string::npos) << UiLog();
   } else {

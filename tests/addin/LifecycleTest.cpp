@@ -5,6 +5,7 @@
 
 #include "AddinFixture.h"
 #include "standins/access/app/Application.h"
+#include "standins/access/ui/Host.h"
 
 namespace addintest {
 namespace {
@@ -14,23 +15,15 @@ using platform::Hive;
 
 using LifecycleTest = ConnectedAddinTest;
 
-std::shared_ptr<standin::StandinApplication> EmptyHost(int version) {
-  standin::ApplicationOptions options;
-  options.version = version;
-  return standin::StandinApplication::Create(options);
-}
-
 TEST_F(LifecycleTest, ConnectionDeletesTheUpdatesLeftoverAndStartsTheLog) {
   WriteConfiguration({{"Logging", "True"}, {"Language", "2000"}});
   const fs::path leftover = ModuleFile().parent_path() / "tavro_svn.upd";
   testsupport::WriteBytes(leftover, "old");
-  const auto tavro = Create("tavro_svn.TAVRO");
-  Connect(*tavro, EmptyHost(11));
+  StartHost(11);
   EXPECT_FALSE(fs::exists(leftover));
   const fs::path log = Temp() / "appdata" / "TAVRO" / "tavro_svn.log";
   ASSERT_TRUE(fs::exists(log));
   EXPECT_NE(testsupport::ReadBytes(log).find("Session started!"), std::string::npos);
-  Disconnect(*tavro);
 }
 
 TEST_F(LifecycleTest, DisconnectionClearsTheHostsCommandBarRecordsByCaseSensitivePrefix) {
@@ -40,10 +33,9 @@ TEST_F(LifecycleTest, DisconnectionClearsTheHostsCommandBarRecordsByCaseSensitiv
        {"AGCB1", "ACBUntermenü1", "acbuntermenü2", "ACBCustom Popup 7", "ACBCustom", "Other"}) {
     values->WriteString(name, "x");
   }
-  const auto tavro = Create("tavro_svn.TAVRO");
-  Connect(*tavro, EmptyHost(12));
+  StartHost(12);
   EXPECT_EQ(Registry().OpenKey(Hive::CurrentUser, key)->ValueNames().size(), 6u);
-  Disconnect(*tavro);
+  CloseHost();
   EXPECT_EQ(Registry().OpenKey(Hive::CurrentUser, key)->ValueNames(),
             (std::vector<std::string>{"acbuntermenü2", "ACBCustom", "Other"}));
 }
@@ -52,9 +44,8 @@ TEST_F(LifecycleTest, ClearRegistryOffKeepsTheRecords) {
   WriteConfiguration({{"ClearRegistry", "False"}});
   const std::string key = "Software\\Microsoft\\Office\\11.0\\Access\\Settings\\CommandBars";
   Registry().CreateKey(Hive::CurrentUser, key)->WriteString("AGCB1", "x");
-  const auto tavro = Create("tavro_svn.TAVRO");
-  Connect(*tavro, EmptyHost(11));
-  Disconnect(*tavro);
+  StartHost(11);
+  CloseHost();
   EXPECT_TRUE(Registry().OpenKey(Hive::CurrentUser, key)->ValueExists("AGCB1"));
 }
 
@@ -65,15 +56,17 @@ class StartupTest : public ConnectedAddinTest, public ::testing::WithParamInterf
 TEST_P(StartupTest, LastDatabaseReopenedBelowVersion12) {
   const int version = GetParam();
   const fs::path last = Temp() / "Letzte.mdb";
-  EmptyHost(11)->NewCurrentDatabase(last.string());
+  {
+    standin::ApplicationOptions options;
+    standin::StandinApplication::Create(options)->NewCurrentDatabase(last.string());
+  }
   Registry()
       .CreateKey(Hive::CurrentUser,
                  "Software\\Microsoft\\Office\\" + std::to_string(version) + ".0\\Access\\Settings")
       ->WriteString("MRU1", last.string());
   WriteConfiguration({{"OpenLastDB", "True"}, {"ApplicationMaximize", "True"}});
-  const auto app = EmptyHost(version);
-  const auto tavro = Create("tavro_svn.TAVRO");
-  Connect(*tavro, app);
+  StartHost(version);
+  const auto app = App();
   EXPECT_TRUE(app->Maximized());
   if (version < 12) {
     ASSERT_TRUE(app->CurrentFile());
@@ -81,7 +74,6 @@ TEST_P(StartupTest, LastDatabaseReopenedBelowVersion12) {
   } else {
     EXPECT_FALSE(app->CurrentFile());
   }
-  Disconnect(*tavro);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, StartupTest, ::testing::Values(9, 11, 12, 14));
@@ -91,11 +83,8 @@ TEST_F(LifecycleTest, MissingLastDatabaseOpensNothing) {
       .CreateKey(Hive::CurrentUser, "Software\\Microsoft\\Office\\11.0\\Access\\Settings")
       ->WriteString("MRU1", (Temp() / "weg.mdb").string());
   WriteConfiguration({{"OpenLastDB", "True"}});
-  const auto app = EmptyHost(11);
-  const auto tavro = Create("tavro_svn.TAVRO");
-  Connect(*tavro, app);
-  EXPECT_FALSE(app->CurrentFile());
-  Disconnect(*tavro);
+  StartHost(11);
+  EXPECT_FALSE(App()->CurrentFile());
 }
 
 }  // namespace
