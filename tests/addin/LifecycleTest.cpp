@@ -1,7 +1,9 @@
 // The connection lifecycle as the host drives it: what connection, start-up completion and
 // disconnection do around the database and the registry.
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "AddinFixture.h"
 #include "standins/access/app/Application.h"
@@ -85,6 +87,57 @@ TEST_F(LifecycleTest, MissingLastDatabaseOpensNothing) {
   WriteConfiguration({{"OpenLastDB", "True"}});
   StartHost(11);
   EXPECT_FALSE(App()->CurrentFile());
+}
+
+}  // namespace
+}  // namespace addintest
+
+namespace addintest {
+namespace {
+
+std::string AutoCorrect(standin::StandinApplication& app) {
+  const auto property = app.CurrentDb()->Properties()->Find("Track Name AutoCorrect Info");
+  return property ? property->Value().toString() : "<none>";
+}
+
+// The add-in notices a newly opened database in the host's update event: it sets "Track Name
+// AutoCorrect Info" from DisableCorrection and reloads the database's settings - once per
+// database, not on every selection.
+TEST_F(LifecycleTest, ADatabaseChangeIsNoticedOnceInTheUpdateEvent) {
+  RegisterTortoiseProc();
+  WriteConfiguration({{"DisableCorrection", "True"}});
+  fs::create_directories(Temp() / "eins");
+  fs::create_directories(Temp() / "zwei");
+  StartHost(12);
+  OpenDatabaseWithProject("Eins.accdb", Temp() / "eins");
+  EXPECT_EQ(AutoCorrect(*App()), "False");
+
+  // Changed behind the add-in's back: selections in the same database leave it alone.
+  App()
+      ->CurrentDb()
+      ->Properties()
+      ->Find("Track Name AutoCorrect Info")
+      ->SetValue(com::Variant("True"));
+  App()->CurrentDb()->Execute("CREATE TABLE Kunden (Id LONG)");
+  App()->CurrentDb()->Execute("CREATE TABLE Lieferanten (Id LONG)");
+  App()->SelectObject(host::acTable, "Kunden");
+  App()->SelectObject(host::acTable, "Lieferanten");
+  EXPECT_EQ(AutoCorrect(*App()), "True");
+
+  // Another database: set again, and its own settings are in force.
+  OpenDatabaseWithProject("Zwei.accdb", Temp() / "zwei");
+  EXPECT_EQ(AutoCorrect(*App()), "False");
+  const fs::path recorder = Temp() / "open.sh";
+  const fs::path opened = Temp() / "opened.txt";
+  testsupport::WriteBytes(recorder, "#!/bin/sh\necho \"$1\" > '" + opened.string() + "'\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+  const testsupport::EnvGuard open("TAVRO_OPEN_COMMAND", recorder.string());
+  RibbonClick("TAVROButtonFolder");
+  for (int i = 0; i < 200 && !fs::exists(opened); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(opened));
+  EXPECT_NE(testsupport::ReadBytes(opened).find("zwei"), std::string::npos);
 }
 
 }  // namespace
