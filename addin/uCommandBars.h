@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "addin/uCommandCatalogue.h"
 #include "platform/com/ConnectionPoint.h"
@@ -54,6 +56,44 @@ class TEventSink : public TOfficeEBaseSink {
  public:
   // Connects at once; throws com::ComError when the button offers no click event.
   TEventSink(host::office::CommandBarButton& button, THandlerMethod handler);
+};
+
+}  // namespace tavro
+
+namespace host::office {
+class CommandBarControl;
+class CommandBarControls;
+}  // namespace host::office
+
+namespace tavro {
+
+// The add-in's controls in the host's command bars: the entries it adds to the context menus of
+// the database window or navigation pane, each button bound to its handler by a TEventSink, and
+// the refresh of every control in ControlList on the host's update event.
+class TCommandBarControls {
+ public:
+  TCommandBarControls();
+  ~TCommandBarControls();
+  TCommandBarControls(const TCommandBarControls&) = delete;
+  TCommandBarControls& operator=(const TCommandBarControls&) = delete;
+
+  // Adds the add-in's entries to the host's context menus (a menu the host lacks is skipped;
+  // an error ends only the menu it happened in).
+  void CreateContextMenus();
+  // Enabled and visible state of every control in ControlList by its CommandId; an error
+  // affects only the control being refreshed.
+  void Refresh();
+  // Drops the click sinks and the controls (the host discards the temporary controls itself).
+  void Clear();
+
+ private:
+  void ExtendContextMenu(host::office::CommandBarControls& menu, const std::string& menuName);
+  // Adds an entry to a menu (named `menuName` in its tag) and, for a button, its click sink.
+  std::shared_ptr<host::office::CommandBarControl> AddContextControl(
+      host::office::CommandBarControls& menu, const std::string& menuName, const TCommand& command,
+      bool popup, bool enabled, bool beginGroup);
+
+  std::vector<std::unique_ptr<TEventSink>> sinks_;
 };
 
 }  // namespace tavro

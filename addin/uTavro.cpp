@@ -86,7 +86,9 @@ std::shared_ptr<host::Application> AccessApplicationOf(com::IDispatch* applicati
 }  // namespace
 
 TTavro::TTavro(com::ModuleLock& lock)
-    : module_(lock), commandBarsEvents_(std::make_unique<TOfficeCommandBarsEvents>()) {
+    : module_(lock),
+      commandBarsEvents_(std::make_unique<TOfficeCommandBarsEvents>()),
+      controls_(std::make_unique<TCommandBarControls>()) {
   if (GlobalsOrNull() == nullptr) ownGlobals_ = std::make_unique<TGlobalsScope>();
   AnswerAsDispatch(com::IidOf<host::IDTExtensibility2>());
   AddMembers();
@@ -129,6 +131,8 @@ void TTavro::Connect(com::IDispatch* application) {
   globals.LogWriter = std::make_unique<TLogWriter>();
   globals.LogWriter->SetLogging(globals.SettingsManager->Logging);
   globals.LogWriter->AddEntry(GetText(666));
+  // Menus that fail to extend do not keep the update event from being subscribed.
+  Trapped("Context menus", [&] { controls_->CreateContextMenus(); });
   ConnectCommandBarsEvents();
 }
 
@@ -194,6 +198,7 @@ void TTavro::Disconnect() {
   if (globals.Application && globals.SettingsManager && globals.SettingsManager->ClearRegistry) {
     Trapped("ClearRegistry", [&] { ClearCommandBarRecords(); });
   }
+  controls_->Clear();
   globals.FreeServices();
   globals.RibbonUI.reset();
   globals.AddInInstance = nullptr;
@@ -224,6 +229,7 @@ void TTavro::Update() {
   if (open && !settings.SettingsLoaded) settings.LoadSettings();
   if (globals.TortoiseSVN) globals.TortoiseSVN->Path = settings.GetProjectFolder();
   if (globals.RibbonUI) globals.RibbonUI->Invalidate();
+  controls_->Refresh();
 
   if (open) {
     const std::string name = CurrentDatabaseName();

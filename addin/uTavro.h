@@ -19,6 +19,7 @@ namespace tavro {
 
 class TGlobalsScope;
 class TOfficeCommandBarsEvents;
+class TCommandBarControls;
 
 // The add-in's dual interface; its members and dispatch ids are those of the type library.
 class ITavro : public host::IDTExtensibility2 {
@@ -76,6 +77,7 @@ class TTavro final : public com::DispatchImpl<ITavro> {
   // The process-wide state when this object created it (none existed before).
   std::unique_ptr<TGlobalsScope> ownGlobals_;
   std::unique_ptr<TOfficeCommandBarsEvents> commandBarsEvents_;
+  std::unique_ptr<TCommandBarControls> controls_;
   std::string lastDatabase_;
   bool firstUpdateDone_ = false;
 };

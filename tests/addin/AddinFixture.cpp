@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -84,9 +85,8 @@ void AddinTest::WriteConfiguration(
 }
 
 void AddinTest::UiScript(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  testsupport::WriteBytes(tmp_.path() / "ui-script.txt", text);
+  std::ofstream script(tmp_.path() / "ui-script.txt", std::ios::app);
+  for (const auto& line : lines) script << line << '\n';
 }
 
 std::string AddinTest::UiLog() const {

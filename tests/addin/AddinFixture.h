@@ -51,7 +51,7 @@ class AddinTest : public ::testing::Test {
   // The add-in's configuration file with these settings (the others take their defaults).
   void WriteConfiguration(const std::vector<std::pair<std::string, std::string>>& settings);
 
-  // The answers of the add-in's dialogs (see uUserInterface.h) and what it showed so far.
+  // Adds answers for the add-in's dialogs (see uUserInterface.h); what it showed so far.
   void UiScript(const std::vector<std::string>& lines);
   std::string UiLog() const;
 
