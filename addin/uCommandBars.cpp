@@ -157,8 +157,13 @@ void RefreshControl(CommandBarControl& control, const TRefreshFacts& facts) {
     case 35: {
       const int t = type();
       if (t == -1) break;
-      const int wanted = id == 8 ? host::acQuery : host::acTable;
-      control.SetVisible(facts.open && t == wanted);
+      // The plain "SQL-Statement" button (8, and 7 where the menu has no statement popup)
+      // copies a query's SQL; as a button 7 also copies a table's CREATE TABLE statement.
+      const bool plainButton = id == 7 && control.Type() == host::office::msoControlButton;
+      const bool wanted = id == 8       ? t == host::acQuery
+                          : plainButton ? t == host::acTable || t == host::acQuery
+                                        : t == host::acTable;
+      control.SetVisible(facts.open && wanted);
       if (control.Visible()) control.SetEnabled(!app.CurrentObjectName().empty());
       break;
     }
