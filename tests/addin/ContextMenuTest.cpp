@@ -104,3 +104,54 @@ TEST_F(ContextMenuTest, RenameWithoutAFileAsksForTheNewName) {
 
 }  // namespace
 }  // namespace addintest
+
+namespace addintest {
+namespace {
+
+// The TortoiseSVN popup of the context menu acts on the selected object: commit exports it and
+// opens the commit of the project folder; update brings its file up to date and imports it.
+TEST_F(ContextMenuTest, TortoisePopupCommitsAndUpdatesTheSelectedObject) {
+  LoadModule("basTools", kModuleText);
+  const std::string popup = "@Navigation Pane object Pop-up/TortoiseSub";
+  const auto click = [&](const std::string& entry) {
+    App()->SelectObject(host::acModule, "basTools");
+    host::office::FindControlOptions find;
+    find.tag = entry + popup;
+    find.recursive = true;
+    const auto control = Host().Bars().Item("Navigation Pane object Pop-up")->FindControl(find);
+    ASSERT_TRUE(control) << *find.tag;
+    Host().Bars().Click(control);
+  };
+  const testsupport::EnvGuard message("TORTOISEPROC_MESSAGE", "basTools");
+  click("CommitSingle");
+  auto runs = WaitForTortoiseRuns(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].rfind("/command:commit ", 0), 0u) << runs[0];
+  EXPECT_NE(runs[0].find("/path:" + project_.string()), std::string::npos) << runs[0];
+  const fs::path file = project_ / "M_basTools.def";
+  EXPECT_TRUE(fs::exists(file));
+
+  // (Whatever the commit dialog did with the new file, it is in the repository now.)
+  Svn({"add", "--force", file.string()});
+  Svn({"commit", "-m", "module", project_.string()});
+
+  // Another working copy commits a change of the file; the update brings it into the database.
+  const fs::path other = Temp() / "other";
+  Svn({"checkout", "file://" + (Temp() / "repo-project").string(), other.string()});
+  ASSERT_TRUE(fs::exists(other / "M_basTools.def")) << TortoiseLogText();
+  testsupport::WriteBytes(
+      other / "M_basTools.def",
+      std::string(kModuleText) + "\r\nPublic Sub FromElsewhere()\r\nEnd Sub\r\n");
+  Svn({"commit", "-m", "elsewhere", other.string()});
+  click("UpdateSingle");
+  runs = WaitForTortoiseRuns(2);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].rfind("/command:update ", 0), 0u) << runs[1];
+  EXPECT_NE(runs[1].find("/path:" + file.string()), std::string::npos) << runs[1];
+  EXPECT_NE(App()->DesignObjectText(standin::DesignKind::Module, "basTools")->find("FromElsewhere"),
+            std::string::npos);
+  EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
+}
+
+}  // namespace
+}  // namespace addintest
