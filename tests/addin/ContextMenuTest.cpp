@@ -1,5 +1,9 @@
 // The add-in's entries in the host's context menus, clicked as the user clicks them: on the
 // object selected in the navigation pane, with the files and the working copy checked after.
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
 #include <filesystem>
 #include <string>
 
@@ -151,6 +155,32 @@ TEST_F(ContextMenuTest, TortoisePopupCommitsAndUpdatesTheSelectedObject) {
   EXPECT_NE(App()->DesignObjectText(standin::DesignKind::Module, "basTools")->find("FromElsewhere"),
             std::string::npos);
   EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
+}
+
+}  // namespace
+}  // namespace addintest
+
+namespace addintest {
+namespace {
+
+// With WarnOptical the result of an entry shows in the result window for a second.
+TEST_F(ContextMenuTest, TheResultWindowShowsTheOutcomeOfAnEntry) {
+  WriteConfiguration({{"WarnOptical", "True"}});
+  OpenDatabaseWithProject("Zwei.accdb", project_);  // a database change reloads the settings
+  LoadModule("basTools", kModuleText);
+  std::string shown;
+  QTimer::singleShot(300, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() != "TDlgContextInfo" || !widget->isVisible()) continue;
+      shown = widget->findChild<QLabel*>("lblInfo")->text().toStdString();
+      const fs::path shots = fs::path(TAVRO_BINARY_DIR) / "test-output" / "addin";
+      fs::create_directories(shots);
+      widget->grab().save(QString::fromStdString((shots / "ContextMenu_Export.png").string()));
+    }
+  });
+  ClickFor(host::acModule, "basTools", "ExportTable", "Exportieren");
+  EXPECT_EQ(shown, "Die Aktion wurde erfolgreich abgeschlossen!");
+  EXPECT_TRUE(fs::exists(project_ / "M_basTools.def"));
 }
 
 }  // namespace
