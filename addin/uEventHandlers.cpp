@@ -161,6 +161,13 @@ void UpdateSingleObject(int tortoiseCommand) {
   ImportAfterTortoise(object, file);
 }
 
+// Whether TortoiseSVN can act on files of the project folder: it was found and the folder is a
+// working copy. Where it cannot, the commands skip its step and go on.
+bool TortoiseCanWork() {
+  TTortoiseSVN& runner = Runner();
+  return runner.IsAvailable() && runner.IsWorkingCopy(Settings().GetProjectFolder());
+}
+
 // Runs TortoiseSVN's remove on one file and waits.
 void RemoveUnderVersionControl(const fs::path& file) {
   TTortoiseSVN& runner = Runner();
@@ -457,6 +464,7 @@ void TEventHandlers::DeleteCurrentObject() {
   }
   try {
     if (!external.empty()) ClearExternalObjectFile(object);
+    if (!TortoiseCanWork()) return;  // the files stay as they are
     if (PathExists(file)) RemoveUnderVersionControl(file);
     for (const char* ext : {".description", ".dat"}) {
       const fs::path side = ChangeFileExt(file.string(), ext);
@@ -477,7 +485,7 @@ void TEventHandlers::RenameCurrentObject() {
   if (!object.Usable()) return;
   const fs::path file = ExternalOrObjectFile(object);
   std::string newName;
-  if (PathExists(file)) {
+  if (PathExists(file) && TortoiseCanWork()) {
     TTortoiseSVN& runner = Runner();
     runner.SinglePath = file.string();
     const fs::path folder = file.parent_path();

@@ -185,3 +185,36 @@ TEST_F(ContextMenuTest, TheResultWindowShowsTheOutcomeOfAnEntry) {
 
 }  // namespace
 }  // namespace addintest
+
+namespace addintest {
+namespace {
+
+// Without TortoiseSVN (or outside a working copy) the entries skip its step: delete removes the
+// object and leaves its file alone, rename asks for the name.
+TEST_F(ConnectedAddinTest, WithoutTortoiseSvnTheEntriesSkipItsStep) {
+  const fs::path project = Temp() / "plain";
+  fs::create_directories(project);
+  StartHost(12);
+  OpenDatabaseWithProject("Kunden.accdb", project);
+  const fs::path source = Temp() / "basTools.bas";
+  testsupport::WriteBytes(source, kModuleText);
+  App()->LoadFromText(host::acModule, "basTools", source.string());
+  const auto click = [&](const std::string& entry) {
+    App()->SelectObject(host::acModule, "basTools");
+    host::office::FindControlOptions find;
+    find.tag = entry + "@Navigation Pane object Pop-up";
+    Host().Bars().Click(Host().Bars().Item("Navigation Pane object Pop-up")->FindControl(find));
+  };
+  click("ExportTable");
+  ASSERT_TRUE(fs::exists(project / "M_basTools.def"));
+  UiScript({"input basTools"});  // rename: the same name, so nothing changes
+  click("RenameTable");
+  click("DeleteTable");
+  EXPECT_FALSE(App()->CurrentProject()->AllModules()->Contains("basTools"));
+  EXPECT_TRUE(fs::exists(project / "M_basTools.def"));
+  EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
+  EXPECT_EQ(UiLog().find("error"), std::string::npos) << UiLog();
+}
+
+}  // namespace
+}  // namespace addintest
