@@ -83,12 +83,18 @@ TEST_F(ContextMenuTest, ExportImportRenameAndDeleteTheSelectedObject) {
   EXPECT_TRUE(ModuleExists("basNeu"));
   EXPECT_FALSE(ModuleExists("basTools"));
 
-  // Deleted: the object and, through TortoiseSVN, its file (committed first: TortoiseSVN would
-  // ask before removing local modifications).
+  // Deleted: the object and, through TortoiseSVN, its file and side files (committed first:
+  // TortoiseSVN would ask before removing local modifications).
+  for (const char* side : {"M_basNeu.description", "M_basNeu.dat"}) {
+    testsupport::WriteBytes(project_ / side, "side file\r\n");
+    Svn({"add", (project_ / side).string()});
+  }
   Svn({"commit", "-m", "renamed", project_.string()});
   ClickFor(host::acModule, "basNeu", "DeleteTable", "Löschen");
   EXPECT_FALSE(ModuleExists("basNeu"));
   EXPECT_FALSE(fs::exists(project_ / "M_basNeu.def")) << TortoiseLogText();
+  EXPECT_FALSE(fs::exists(project_ / "M_basNeu.description"));
+  EXPECT_FALSE(fs::exists(project_ / "M_basNeu.dat"));
   EXPECT_NE(Svn({"status", project_.string()}).find("M_basNeu.def"), std::string::npos);
   EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
 }
