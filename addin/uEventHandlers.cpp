@@ -10,8 +10,11 @@
 #include <stdexcept>
 
 #include "addin/host/Access.h"
+#include "addin/host/Office.h"
+#include "addin/host/Ribbon.h"
 #include "addin/uCommandCatalogue.h"
 #include "addin/uDlgContextInfo.h"
+#include "addin/uTavro.h"
 #include "engine/uObjectIO.h"
 #include "engine/uSqlStatements.h"
 #include "engine/uTableFormat.h"
@@ -322,8 +325,18 @@ void TEventHandlers::AfterSettingsDialog(bool accepted, int startLanguage, bool 
   if (accepted) {
     settings.SaveSettings();
     Log(GetText(660));
-    // Showing or hiding the toolbar buttons and refreshing the controls and the ribbon belong to
-    // the command bars and the ribbon, which are refreshed by the host's next update.
+    static constexpr std::array<std::string_view, 6> kToolbarCommands{
+        "TAVRO_ImportObjects", "TAVRO_ExportObjects", "TAVRO_DeleteObjects",
+        "TAVRO_OpenFolder",    "TAVRO_EditSettings",  "TAVRO_Tortoise"};
+    for (const auto& control : Globals().ControlList) {
+      const std::string tag = control->Tag();
+      if (std::find(kToolbarCommands.begin(), kToolbarCommands.end(), tag) !=
+          kToolbarCommands.end()) {
+        control->SetVisible(settings.ShowButtons);
+      }
+    }
+    if (TTavro* addIn = Globals().AddInInstance) addIn->UpdateCommandBarControls();
+    if (const auto& ribbon = Globals().RibbonUI) ribbon->Invalidate();
   } else {
     settings.Language = startLanguage;
   }
