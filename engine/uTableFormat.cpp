@@ -1,6 +1,10 @@
 #include "engine/uTableFormat.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
+
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -17,6 +21,7 @@
 #include "foundation/uObjectKinds.h"
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
+#include "platform/text/AtomicFile.h"
 #include "platform/xml/Xml.h"
 
 namespace tavro {
@@ -27,6 +32,8 @@ namespace dao = host::dao;
 namespace {
 
 constexpr int kTableKind = 0;
+// The root's attribute that names the fingerprint of the data file written with the definition.
+constexpr const char* kDataStampAttribute = "dataStamp";
 // Access allows table names of up to 64 characters.
 constexpr std::size_t kMaxTableName = 64;
 
@@ -62,29 +69,6 @@ bool IsElementName(std::string_view name) {
   return true;
 }
 
-void WriteFileAtomically(const fs::path& file, std::string_view bytes) {
-  fs::path partial = file;
-  partial += ".part";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(partial, ignored);
-      throw std::runtime_error("the file '" + file.string() + "' could not be written");
-    }
-  }
-  std::error_code error;
-  fs::rename(partial, file, error);
-  if (error) {
-    std::error_code ignored;  // the rename's error is the one to report
-    fs::remove(partial, ignored);
-    throw std::runtime_error("the file '" + file.string() +
-                             "' could not be replaced: " + error.message());
-  }
-}
-
 void Log(const std::string& text) {
   LogOrTrace(text);
 }
@@ -100,7 +84,7 @@ void AddTableProperties(pugi::xml_node root, dao::TableDef& table) {
       const auto property = collection->Find(name);
       if (!property) continue;
       const int type = property->Type();
-      const std::string value = ValueText(property->Value());
+      const std::string value = EscapeControlCharacters(ValueText(property->Value()));
       pugi::xml_node child = properties.append_child(name.c_str());
       child.append_attribute("type").set_value(type);
       child.append_attribute("value").set_value(value.c_str());
@@ -127,7 +111,7 @@ void AddFieldDefs(pugi::xml_node root, dao::TableDef& table) {
         const std::string name = property->Name();
         const std::string tag = CleanTagName(name);
         if (!IsElementName(tag)) continue;
-        const std::string value = ValueText(property->Value());
+        const std::string value = EscapeControlCharacters(ValueText(property->Value()));
         pugi::xml_node child = element.append_child(tag.c_str());
         child.append_attribute("name").set_value(name.c_str());
         child.append_attribute("type").set_value(type);
@@ -154,7 +138,7 @@ void AddIndexes(pugi::xml_node root, dao::TableDef& table) {
         const auto property = properties->Item(p);
         const std::string name = property->Name();
         if (!IsElementName(name)) continue;
-        const std::string value = ValueText(property->Value());
+        const std::string value = EscapeControlCharacters(ValueText(property->Value()));
         child.append_child(name.c_str()).append_attribute("value").set_value(value.c_str());
       } catch (const std::exception&) {
         // An index property that cannot be read is left out.
@@ -197,7 +181,7 @@ TRecordLimits ChooseRecordLimits(bool linked) {
 bool ExportServerTable(const std::string& tableName, const fs::path& file) {
   const auto tables = Globals().Application->CurrentData()->AllTables();
   const auto entry = tables->Item(tableName);
-  WriteFileAtomically(file, entry->Name() + "\r\n" + entry->FullName() + "\r\n");
+  platform::WriteFileAtomically(file, entry->Name() + "\r\n" + entry->FullName() + "\r\n");
   return true;
 }
 
@@ -214,8 +198,10 @@ struct TFieldSpec {
 
 // What a definition file asks for, read and checked before the database is touched.
 struct TTableFile {
-  pugi::xml_document document;
+  pugi::xml_document document;  // without the records of `Rows`
+  bool hasRows = false;
   std::string name;
+  std::string dataStamp;  // the fingerprint of the data file written with this definition
   bool foreign = false;
   std::string connect;
   std::string sourceTableName;
@@ -247,9 +233,74 @@ int RequiredInt(const fs::path& file, pugi::xml_node fieldElement, const char* c
   }
 }
 
+// Reads a definition file with a streaming reader into a document without the records of the
+// root's `Rows` element (they are read one at a time when they are added); `hasRows` tells
+// whether the root holds `Rows` (an empty `Rows` element stands in the document for it). With
+// `rootOnly` only the root's start tag is read.
+pugi::xml_document LoadDefinition(const fs::path& file, bool& hasRows, bool rootOnly = false) {
+  QFile input(QString::fromStdString(file.string()));
+  if (!input.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error(
+        Describe(file, "the file cannot be read: " + input.errorString().toStdString()));
+  }
+  QXmlStreamReader reader(&input);
+  pugi::xml_document document;
+  pugi::xml_node current = document;
+  int depth = 0;
+  hasRows = false;
+  while (!reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartElement: {
+        const std::string name = reader.name().toString().toStdString();
+        current = current.append_child(name.c_str());
+        ++depth;
+        for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+          current.append_attribute(attribute.name().toString().toStdString().c_str())
+              .set_value(attribute.value().toString().toStdString().c_str());
+        }
+        if (rootOnly) return document;
+        if (depth == 2 && name == "Rows") {
+          hasRows = true;
+          reader.skipCurrentElement();
+          current = current.parent();
+          --depth;
+        }
+        break;
+      }
+      case QXmlStreamReader::EndElement:
+        current = current.parent();
+        --depth;
+        break;
+      case QXmlStreamReader::Characters:
+        if (!reader.isWhitespace() && depth > 0) {
+          const std::string text = reader.text().toString().toStdString();
+          pugi::xml_node last = current.last_child();
+          if (last.type() == pugi::node_pcdata) {
+            last.set_value((std::string(last.value()) + text).c_str());
+          } else {
+            current.append_child(pugi::node_pcdata).set_value(text.c_str());
+          }
+        }
+        break;
+      case QXmlStreamReader::DTD:
+        throw std::runtime_error(Describe(file, "document type declarations are not allowed"));
+      default:
+        break;
+    }
+  }
+  if (reader.hasError()) {
+    throw std::runtime_error(
+        Describe(file, "not well-formed XML (line " + std::to_string(reader.lineNumber()) +
+                           ", column " + std::to_string(reader.columnNumber()) + ", offset " +
+                           std::to_string(reader.characterOffset()) +
+                           "): " + reader.errorString().toStdString()));
+  }
+  return document;
+}
+
 TTableFile ReadTableFile(const fs::path& file) {
   TTableFile table;
-  table.document = platform::LoadXmlDocument(file);
+  table.document = LoadDefinition(file, table.hasRows);
   const pugi::xml_node root = table.document.document_element();
   if (std::string_view(root.name()) != "TableDef") {
     throw std::runtime_error(
@@ -260,6 +311,7 @@ TTableFile ReadTableFile(const fs::path& file) {
   const pugi::xml_attribute foreign = root.attribute("foreign");
   if (!foreign) throw std::runtime_error(Describe(file, "the attribute 'foreign' is missing"));
   table.foreign = platform::AttributeBool(root, "foreign", false);
+  table.dataStamp = root.attribute(kDataStampAttribute).value();
   if (std::string_view(root.child("SQL").text().get()).empty()) {
     throw std::runtime_error(Describe(file, "the SQL text is missing"));
   }
@@ -306,7 +358,7 @@ void SetFieldProperties(dao::TableDef& table, const std::vector<TFieldSpec>& spe
       if (!value) continue;
       try {
         SetOrAppendProperty(*field, child.name(), child.attribute("type").as_int(dao::dbText),
-                            value.value());
+                            UnescapeControlCharacters(value.value()));
       } catch (const std::exception&) {
         // Read-only properties (Name, Type, Size ...) and refused values are skipped.
       }
@@ -335,7 +387,7 @@ void AddIndexes(dao::TableDef& table, pugi::xml_node indexes) {
         const pugi::xml_attribute value = child.attribute("value");
         if (!value) continue;
         SetOrAppendProperty(*index, child.name(), child.attribute("type").as_int(dao::dbText),
-                            value.value());
+                            UnescapeControlCharacters(value.value()));
       } catch (const std::exception&) {
         // An index property that cannot be set is skipped.
       }
@@ -343,41 +395,6 @@ void AddIndexes(dao::TableDef& table, pugi::xml_node indexes) {
     table.Indexes()->Append(index);
   }
 }
-
-// The records of a definition file's `Rows` element.
-class TRowsElementSource : public TRowSource {
- public:
-  TRowsElementSource(pugi::xml_node rows, std::string source)
-      : next_(rows.first_child()), source_(std::move(source)) {}
-
-  bool Next(std::vector<TFieldValue>& row) override {
-    row.clear();
-    while (next_ && next_.type() != pugi::node_element) next_ = next_.next_sibling();
-    if (!next_) return false;
-    ++record_;
-    for (pugi::xml_node field : next_.children()) {
-      if (field.type() != pugi::node_element) continue;
-      const pugi::xml_attribute name = field.attribute("name");
-      if (!name) {
-        throw std::runtime_error("'" + source_ + "', record " + std::to_string(record_) +
-                                 ": the element '" + field.name() + "' has no 'name' attribute");
-      }
-      TFieldValue& value = row.emplace_back();
-      value.Name = name.value();
-      const std::string_view text = field.attribute("value").value();
-      if (!text.empty()) value.Value = UnescapeLineBreaks(text);
-    }
-    next_ = next_.next_sibling();
-    return true;
-  }
-
-  std::string SourceName() const override { return source_; }
-
- private:
-  pugi::xml_node next_;
-  std::string source_;
-  int record_ = 0;
-};
 
 // A name no table or query has, for building a table beside the one it replaces.
 std::string FreeTableName(dao::Database& db, const std::string& base, const char* tag) {
@@ -481,28 +498,34 @@ void BuildLocalTable(dao::Database& db, const std::string& buildName, const TTab
   tables->Refresh();
 }
 
-void AddRecords(dao::TableDef& table, const fs::path& file, const TTableFile& spec) {
+// Adds the records of the definition's data file or of its `Rows` element. What ReadRows did.
+TReadRowsResult AddRecords(dao::TableDef& table, const fs::path& file, const TTableFile& spec) {
   const std::string& name = spec.name;
   if (const auto dataFile = RecordsDataFile(file, spec)) {
     if (!fs::exists(*dataFile)) {
       Log(GetTextFmt(139, dataFile->string()));
-      return;
+      return {};
     }
-    TDataFileReader reader(*dataFile);
-    ReadRows(table, reader, name);
-    return;
+    TXmlRowReader reader(*dataFile, "TableData");
+    const TReadRowsResult result = ReadRows(table, reader, name);
+    if (!spec.dataStamp.empty() && reader.Stamp() != spec.dataStamp) {
+      throw std::runtime_error("the data file '" + dataFile->string() +
+                               "' was not written with the definition '" + file.string() +
+                               "' (an export was interrupted, or one of the two files was "
+                               "changed on its own): export the table again");
+    }
+    return result;
   }
-  const pugi::xml_node rows = spec.document.document_element().child("Rows");
-  if (!rows || !rows.first_child()) return;
-  TRowsElementSource source(rows, file.string());
-  ReadRows(table, source, name);
+  if (!spec.hasRows) return {};
+  TXmlRowReader reader(file, "TableDef");
+  return ReadRows(table, reader, name);
 }
 
 void SetTableProperties(dao::TableDef& table, pugi::xml_node properties) {
   for (pugi::xml_node child : properties.children()) {
     if (child.type() != pugi::node_element) continue;
     SetObjectProperty(table, child.name(),
-                      com::Variant(std::string(child.attribute("value").value())),
+                      com::Variant(UnescapeControlCharacters(child.attribute("value").value())),
                       child.attribute("type").as_int(dao::dbText));
   }
 }
@@ -515,6 +538,7 @@ bool ImportJetTable(const fs::path& file, std::string& tableName) {
   const bool asLink = spec.foreign && !settings.ImportAsLocal;
 
   TTableUnderConstruction building(db, FreeTableName(*db, spec.name, "new"));
+  TReadRowsResult records;
   if (asLink) {
     const auto definition = db->CreateTableDef(building.Name());
     definition->SetConnect(spec.connect);
@@ -531,11 +555,18 @@ bool ImportJetTable(const fs::path& file, std::string& tableName) {
     SetFieldProperties(*table, spec.fields);
     const pugi::xml_node indexes = root.child("Indexes");
     if (indexes.first_child()) AddIndexes(*table, indexes);
-    if (settings.ExportData) AddRecords(*table, file, spec);
+    if (settings.ExportData) records = AddRecords(*table, file, spec);
   }
   SetTableProperties(*table, root.child("Properties"));
   ReplaceTable(*db, building.Name(), spec.name, settings.Overwrite);
   building.Done();
+  // The table stands, but without values the file holds: the import counts as failed. (Fields
+  // the table lacks were warned about and are not a failure.)
+  if (records.RefusedValues > 0) {
+    const std::string fault = std::to_string(records.RefusedValues) + " value(s) were not accepted";
+    Log(GetTextFmt(669, spec.name, Describe(file, fault + " (see the warnings above)")));
+    return false;
+  }
   return true;
 }
 
@@ -575,14 +606,17 @@ bool TableExists(const std::string& name) {
 
 bool IsLinkedTableFile(const fs::path& file) {
   try {
-    const pugi::xml_document document = platform::LoadXmlDocument(file);
+    bool hasRows = false;
+    const pugi::xml_document document = LoadDefinition(file, hasRows, true);
     return platform::AttributeBool(document.document_element(), "foreign", false);
   } catch (const std::exception&) {
     return false;
   }
 }
 
-std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int maxRecords) {
+void WriteTableDefinition(dao::TableDef& table, bool withIndexes, int maxRecords,
+                          const std::function<void(std::string_view)>& sink,
+                          const std::string& dataStamp) {
   pugi::xml_document document;
   platform::XmlDeclaration declaration;  // version 1.0, utf-8, standalone
   platform::SetDeclaration(document, declaration);
@@ -592,6 +626,7 @@ std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int max
   const bool linked = !connect.empty();
   root.append_attribute("name").set_value(name.c_str());
   root.append_attribute("foreign").set_value(linked ? "True" : "False");
+  if (!dataStamp.empty()) root.append_attribute(kDataStampAttribute).set_value(dataStamp.c_str());
   AddTableProperties(root, table);
   if (linked) {
     pugi::xml_node source = root.append_child("Source");
@@ -606,7 +641,10 @@ std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int max
   options.declaration = declaration;
   options.crlf = true;
   std::string text = platform::XmlDocumentToString(document, options);
-  if (maxRecords < 0 || !Settings().IsDataTable(name) || SeparateDataFor(linked)) return text;
+  if (maxRecords < 0 || !Settings().IsDataTable(name) || SeparateDataFor(linked)) {
+    sink(text);
+    return;
+  }
 
   // The records are streamed in place of the closing tag of the root.
   constexpr std::string_view kClose = "</TableDef>\r\n";
@@ -614,9 +652,16 @@ std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int max
     throw std::logic_error("unexpected end of the table definition text");
   }
   text.resize(text.size() - kClose.size());
-  TXmlStreamWriter out(text, nullptr, true, 1);
+  TXmlStreamWriter out(text, sink, true, 1);
   WriteRows(out, table, maxRecords);
   text += kClose;
+  out.Flush();
+}
+
+std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int maxRecords) {
+  std::string text;
+  WriteTableDefinition(table, withIndexes, maxRecords,
+                       [&text](std::string_view bytes) { text.append(bytes); });
   return text;
 }
 
@@ -628,12 +673,23 @@ bool ExportTable(const std::string& tableName, const fs::path& file) {
     const bool linked = !table->Connect().empty();
     if (linked && !Settings().ExportLinked) return true;
     const TRecordLimits limits = ChooseRecordLimits(linked);
-    const std::string text =
-        WriteTableDefinition(*table, Settings().ExportIndexes, limits.definition);
+    const fs::path dataFile = ChangeFileExt(file.string(), ".dat");
+    // Files of exports that were killed before they were complete.
+    platform::RemoveStaleTemporaries(file);
+    platform::RemoveStaleTemporaries(dataFile);
+    // The definition is begun first, so a read-only definition file is refused before any
+    // work; it takes its place after the data file, naming the data file's fingerprint.
+    platform::AtomicFile output(file);
+    std::string dataStamp;
     if (limits.dataFile >= 0 && Settings().IsDataTable(tableName)) {
-      WriteTableDataFile(*table, ChangeFileExt(file.string(), ".dat"), limits.dataFile);
+      TRowStamp stamp;
+      WriteTableDataFile(*table, dataFile, limits.dataFile, &stamp);
+      dataStamp = stamp.Text();
     }
-    WriteFileAtomically(file, text);
+    WriteTableDefinition(
+        *table, Settings().ExportIndexes, limits.definition,
+        [&output](std::string_view bytes) { output.Write(bytes); }, dataStamp);
+    output.Commit();
     return true;
   } catch (const std::exception& e) {
     Log(GetTextFmt(663, tableName, e.what()));
