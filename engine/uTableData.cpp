@@ -475,7 +475,9 @@ int WriteTableDataFile(dao::TableDef& table, const fs::path& file, int limit, TR
 
 class TXmlRowReader::Impl {
  public:
-  Impl(const fs::path& file, std::string_view rootName)
+  // Opens the file and reads up to the records. With `document`, the root and every element
+  // before `Rows` are copied into it (a table definition); without, they are skipped.
+  Impl(const fs::path& file, std::string_view rootName, pugi::xml_document* document)
       : path_(file),
         file_(QString::fromStdString(file.string())),
         dataFile_(rootName == "TableData") {
@@ -486,10 +488,14 @@ class TXmlRowReader::Impl {
     reader_.setDevice(&file_);
     if (!NextElement()) Fail("the document has no root element");
     if (reader_.name() != QLatin1StringView(rootName.data(), rootName.size())) {
-      Fail("the root element is '" + reader_.name().toString().toStdString() + "', not '" +
-           std::string(rootName) + "'");
+      const std::string found = reader_.name().toString().toStdString();
+      Fail(dataFile_ ? "the root element is '" + found + "', not 'TableData'"
+                     : "not a table definition (root element '" + found + "')");
     }
-    // The records: the `Rows` child of the root (in a data file its only child).
+    pugi::xml_node root;
+    if (document != nullptr) root = StartCopy(*document);
+    // The records: the `Rows` child of the root (in a data file its only child; in a table
+    // definition the last).
     while (NextElement()) {
       if (reader_.name() == u"Rows") {
         inRows_ = true;
@@ -499,10 +505,14 @@ class TXmlRowReader::Impl {
         Fail("'TableData' holds '" + reader_.name().toString().toStdString() +
              "' instead of 'Rows'");
       }
-      reader_.skipCurrentElement();
-      CheckError();
+      if (root) {
+        CopyElement(StartCopy(root));
+      } else {
+        reader_.skipCurrentElement();
+        CheckError();
+      }
     }
-    if (dataFile_) FinishDocument();
+    FinishDocument();
   }
 
   bool Next(std::vector<TFieldValue>& row) {
@@ -514,9 +524,13 @@ class TXmlRowReader::Impl {
     } trim{row, used};
     if (!inRows_) return false;
     if (!NextElement()) {
-      // The end of `Rows`.
+      // The end of `Rows`: nothing but the end of the root may follow.
       inRows_ = false;
-      if (dataFile_) Finish();
+      if (NextElement()) {
+        Fail("'" + std::string(dataFile_ ? "TableData" : "TableDef") + "' holds '" +
+             reader_.name().toString().toStdString() + "' after 'Rows'");
+      }
+      FinishDocument();
       return false;
     }
     ++record_;
@@ -562,12 +576,14 @@ class TXmlRowReader::Impl {
 
   std::string SourceName() const { return path_.string(); }
   std::string Stamp() const { return stamp_.Text(); }
+  bool HasRows() const { return inRows_; }
 
  private:
   [[noreturn]] void Fail(const std::string& fault) const {
     throw std::runtime_error("'" + path_.string() + "' line " +
                              std::to_string(reader_.lineNumber()) + ", column " +
-                             std::to_string(reader_.columnNumber()) + ": " + fault);
+                             std::to_string(reader_.columnNumber()) + ", offset " +
+                             std::to_string(reader_.characterOffset()) + ": " + fault);
   }
 
   void CheckError() const {
@@ -606,10 +622,45 @@ class TXmlRowReader::Impl {
     }
   }
 
-  // Reads the rest of a data file after `Rows`: the end of the root and nothing after it.
-  void Finish() {
-    if (NextElement()) Fail("'TableData' holds more than 'Rows'");
-    FinishDocument();
+  // A copy of the element at the reader (name and attributes) appended to `parent`.
+  pugi::xml_node StartCopy(pugi::xml_node parent) {
+    pugi::xml_node node = parent.append_child(reader_.name().toString().toStdString().c_str());
+    for (const QXmlStreamAttribute& attribute : reader_.attributes()) {
+      node.append_attribute(attribute.name().toString().toStdString().c_str())
+          .set_value(attribute.value().toString().toStdString().c_str());
+    }
+    return node;
+  }
+
+  // Copies the content of the element at the reader into `node`, up to its end tag.
+  void CopyElement(pugi::xml_node node) {
+    while (true) {
+      switch (reader_.readNext()) {
+        case QXmlStreamReader::StartElement:
+          CopyElement(StartCopy(node));
+          break;
+        case QXmlStreamReader::EndElement:
+          return;
+        case QXmlStreamReader::Characters:
+          if (!reader_.isWhitespace()) {
+            const std::string text = reader_.text().toString().toStdString();
+            pugi::xml_node last = node.last_child();
+            if (last.type() == pugi::node_pcdata) {
+              last.set_value((std::string(last.value()) + text).c_str());
+            } else {
+              node.append_child(pugi::node_pcdata).set_value(text.c_str());
+            }
+          }
+          break;
+        case QXmlStreamReader::Invalid:
+          CheckError();
+          Fail("the text is not XML");
+        case QXmlStreamReader::EntityReference:
+          Fail("the entity '&" + reader_.name().toString().toStdString() + ";' is not known");
+        default:
+          break;
+      }
+    }
   }
 
   // Reads to the end of the document, which must hold nothing more than comments and blanks.
@@ -634,7 +685,16 @@ class TXmlRowReader::Impl {
 };
 
 TXmlRowReader::TXmlRowReader(const fs::path& file, std::string_view rootName)
-    : impl_(std::make_unique<Impl>(file, rootName)) {}
+    : impl_(std::make_unique<Impl>(file, rootName, nullptr)) {}
+
+TXmlRowReader::TXmlRowReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+TDefinitionFile ReadDefinitionFile(const fs::path& file) {
+  TDefinitionFile definition;
+  auto impl = std::make_unique<TXmlRowReader::Impl>(file, "TableDef", &definition.Document);
+  if (impl->HasRows()) definition.Rows.reset(new TXmlRowReader(std::move(impl)));
+  return definition;
+}
 
 TXmlRowReader::~TXmlRowReader() = default;
 

@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include <pugixml.hpp>
+
 namespace com {
 class Variant;
 }
@@ -162,6 +164,8 @@ class TRowSource {
   virtual std::string SourceName() const = 0;
 };
 
+struct TDefinitionFile;
+
 // The records of the `Rows` element of a file, read with a streaming XML reader: a data file
 // (root `TableData`, whose only child is `Rows`) or a table definition file (root `TableDef`,
 // where `Rows` stands among other elements). The file is checked to be well-formed XML as far
@@ -179,10 +183,24 @@ class TXmlRowReader : public TRowSource {
   // The fingerprint of the records read so far.
   std::string Stamp() const;
 
- private:
   class Impl;
+
+ private:
+  friend TDefinitionFile ReadDefinitionFile(const std::filesystem::path& file);
+  explicit TXmlRowReader(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// A table definition file read in one pass up to its records: the document of the root and
+// every element before `Rows`, and the reader of the records, which continues where the
+// document ends (nothing when the file has no `Rows`). `Rows` is the last child of the root;
+// an element after it fails the reading of the records.
+struct TDefinitionFile {
+  pugi::xml_document Document;
+  std::unique_ptr<TXmlRowReader> Rows;
+};
+// Throws std::runtime_error naming the file, the line, column and offset of a fault.
+TDefinitionFile ReadDefinitionFile(const std::filesystem::path& file);
 
 // What ReadRows did.
 struct TReadRowsResult {

@@ -1,8 +1,5 @@
 #include "engine/uTableFormat.h"
 
-#include <QFile>
-#include <QXmlStreamReader>
-
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -198,8 +195,8 @@ struct TFieldSpec {
 
 // What a definition file asks for, read and checked before the database is touched.
 struct TTableFile {
-  pugi::xml_document document;  // without the records of `Rows`
-  bool hasRows = false;
+  pugi::xml_document document;          // without the records of `Rows`
+  std::unique_ptr<TXmlRowReader> rows;  // the records of `Rows`, read where the document ends
   std::string name;
   std::string dataStamp;  // the fingerprint of the data file written with this definition
   bool foreign = false;
@@ -233,74 +230,11 @@ int RequiredInt(const fs::path& file, pugi::xml_node fieldElement, const char* c
   }
 }
 
-// Reads a definition file with a streaming reader into a document without the records of the
-// root's `Rows` element (they are read one at a time when they are added); `hasRows` tells
-// whether the root holds `Rows` (an empty `Rows` element stands in the document for it). With
-// `rootOnly` only the root's start tag is read.
-pugi::xml_document LoadDefinition(const fs::path& file, bool& hasRows, bool rootOnly = false) {
-  QFile input(QString::fromStdString(file.string()));
-  if (!input.open(QIODevice::ReadOnly)) {
-    throw std::runtime_error(
-        Describe(file, "the file cannot be read: " + input.errorString().toStdString()));
-  }
-  QXmlStreamReader reader(&input);
-  pugi::xml_document document;
-  pugi::xml_node current = document;
-  int depth = 0;
-  hasRows = false;
-  while (!reader.atEnd()) {
-    switch (reader.readNext()) {
-      case QXmlStreamReader::StartElement: {
-        const std::string name = reader.name().toString().toStdString();
-        current = current.append_child(name.c_str());
-        ++depth;
-        for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-          current.append_attribute(attribute.name().toString().toStdString().c_str())
-              .set_value(attribute.value().toString().toStdString().c_str());
-        }
-        if (rootOnly) return document;
-        if (depth == 2 && name == "Rows") {
-          hasRows = true;
-          reader.skipCurrentElement();
-          current = current.parent();
-          --depth;
-        }
-        break;
-      }
-      case QXmlStreamReader::EndElement:
-        current = current.parent();
-        --depth;
-        break;
-      case QXmlStreamReader::Characters:
-        if (!reader.isWhitespace() && depth > 0) {
-          const std::string text = reader.text().toString().toStdString();
-          pugi::xml_node last = current.last_child();
-          if (last.type() == pugi::node_pcdata) {
-            last.set_value((std::string(last.value()) + text).c_str());
-          } else {
-            current.append_child(pugi::node_pcdata).set_value(text.c_str());
-          }
-        }
-        break;
-      case QXmlStreamReader::DTD:
-        throw std::runtime_error(Describe(file, "document type declarations are not allowed"));
-      default:
-        break;
-    }
-  }
-  if (reader.hasError()) {
-    throw std::runtime_error(
-        Describe(file, "not well-formed XML (line " + std::to_string(reader.lineNumber()) +
-                           ", column " + std::to_string(reader.columnNumber()) + ", offset " +
-                           std::to_string(reader.characterOffset()) +
-                           "): " + reader.errorString().toStdString()));
-  }
-  return document;
-}
-
 TTableFile ReadTableFile(const fs::path& file) {
   TTableFile table;
-  table.document = LoadDefinition(file, table.hasRows);
+  TDefinitionFile definition = ReadDefinitionFile(file);
+  table.document = std::move(definition.Document);
+  table.rows = std::move(definition.Rows);
   const pugi::xml_node root = table.document.document_element();
   if (std::string_view(root.name()) != "TableDef") {
     throw std::runtime_error(
@@ -499,7 +433,7 @@ void BuildLocalTable(dao::Database& db, const std::string& buildName, const TTab
 }
 
 // Adds the records of the definition's data file or of its `Rows` element. What ReadRows did.
-TReadRowsResult AddRecords(dao::TableDef& table, const fs::path& file, const TTableFile& spec) {
+TReadRowsResult AddRecords(dao::TableDef& table, const fs::path& file, TTableFile& spec) {
   const std::string& name = spec.name;
   if (const auto dataFile = RecordsDataFile(file, spec)) {
     if (!fs::exists(*dataFile)) {
@@ -516,9 +450,8 @@ TReadRowsResult AddRecords(dao::TableDef& table, const fs::path& file, const TTa
     }
     return result;
   }
-  if (!spec.hasRows) return {};
-  TXmlRowReader reader(file, "TableDef");
-  return ReadRows(table, reader, name);
+  if (!spec.rows) return {};
+  return ReadRows(table, *spec.rows, name);
 }
 
 void SetTableProperties(dao::TableDef& table, pugi::xml_node properties) {
@@ -606,9 +539,8 @@ bool TableExists(const std::string& name) {
 
 bool IsLinkedTableFile(const fs::path& file) {
   try {
-    bool hasRows = false;
-    const pugi::xml_document document = LoadDefinition(file, hasRows, true);
-    return platform::AttributeBool(document.document_element(), "foreign", false);
+    const TDefinitionFile definition = ReadDefinitionFile(file);
+    return platform::AttributeBool(definition.Document.document_element(), "foreign", false);
   } catch (const std::exception&) {
     return false;
   }

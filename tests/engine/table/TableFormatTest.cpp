@@ -290,6 +290,8 @@ TEST_F(TableTest, BadInputIsRefusedWithOneLineAndNoChange) {
       {"wrong kind of text", "Operation =1\r\nOption =0\r\nBegin\r\nEnd\r\n", "offset", false, ""},
       {"wrong root", "<?xml version=\"1.0\"?>\r\n<Relation name=\"T\"/>\r\n",
        "not a table definition", false, ""},
+      {"an element after the records", without("</TableDef>", "<Extra />\r\n</TableDef>"),
+       "after 'Rows'", false, ""},
       {"a data file of another export",
        without("<TableDef name=\"T\"", "<TableDef name=\"T\" dataStamp=\"0123456789abcdef\""),
        "was not written with the definition", true, dataFile},
