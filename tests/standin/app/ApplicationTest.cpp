@@ -202,6 +202,34 @@ TEST_F(Host, QueriesOutsideTheEnginesSqlLoadAndSaveAsWritten) {
   }
 }
 
+// A lookup by name in the lists of all objects reads the one object: its time does not grow
+// with the number of objects.
+TEST_F(Host, ObjectListsFindOneObjectWithoutListingTheRest) {
+  Start(14);
+  auto file = app->CurrentFile();
+  const auto fill = [&](int from, int to) {
+    DatabaseFile::Transaction tx(*file);
+    for (int i = from; i < to; ++i) file->AddObject("frm" + std::to_string(i), msys::kForm);
+    tx.Commit();
+  };
+  const auto measure = [&](int size) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
+      const std::string name = "FRM" + std::to_string(i * size / 200);
+      const auto found = app->CurrentProject()->AllForms()->Find(name);
+      EXPECT_TRUE(found && found->Name() == "frm" + std::to_string(i * size / 200));
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  fill(0, 200);
+  const double small = measure(200);
+  fill(200, 4000);
+  const double large = measure(4000);
+  EXPECT_LT(large, small * 5 + 0.05) << "200 objects: " << small << " s, 4000: " << large << " s";
+  EXPECT_EQ(app->CurrentProject()->AllForms()->Count(), 4000);
+  EXPECT_EQ(app->CurrentProject()->AllForms()->Item(0)->Name(), "frm0");
+}
+
 TEST_F(Host, QueryTextsLoadAgainAfterSaving) {
   Start(14);
   const std::string designer =
