@@ -677,7 +677,7 @@ std::string CanonicalDesignText(DesignKind kind, std::string_view text) {
 namespace {
 
 // The number of a "Checksum =" line: a 32-bit FNV-1a hash of the kept text, as a signed
-// number. The host does not check it on loading; it changes whenever the design does.
+// number, so that it changes whenever the design does. Loading does not check it.
 std::int32_t DesignChecksum(std::string_view canonical) {
   std::uint32_t hash = 2166136261u;
   for (const char c : canonical) {
