@@ -2,10 +2,12 @@
 // grows. For each count (default 3000 and 6000) a database with that many forms, each with a
 // description, is exported form by form with UseObjectDate on; the host's save-as-text of the
 // same forms is timed alone, and the difference per object is the engine's cost (paths, the
-// external-file property, the description, the file date, the log line). Times are CPU time.
+// external-file property, the description, the file date, the log line). Times are CPU time;
+// the export's own time bounds the engine's cost from above whatever the noise.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,24 +80,40 @@ void Measure(const fs::path& folder, int objects) {
                              com::Variant(std::string("A form")), 10);
   }
 
-  // Every 20th form is measured, so the database keeps its size.
+  // Every 20th form is measured, so the database keeps its size. One unmeasured pass warms the
+  // caches; then five rounds each time the host's save-as-text and the export of the same forms.
   const int step = 20;
-  double start = CpuSeconds();
-  int measured = 0;
-  for (int i = 0; i < objects; i += step, ++measured) {
-    app->SaveAsText(host::acForm, names[static_cast<std::size_t>(i)],
-                    (folder / "host.txt").string());
-  }
-  const double host = (CpuSeconds() - start) / measured;
-  start = CpuSeconds();
-  for (int i = 0; i < objects; i += step) {
-    if (!tavro::ExportObject(tavro::okForm, names[static_cast<std::size_t>(i)])) {
-      throw std::runtime_error("export of " + names[static_cast<std::size_t>(i)] + " failed");
+  const auto perForm = [&](const auto& work) {
+    const double start = CpuSeconds();
+    int measured = 0;
+    for (int i = 0; i < objects; i += step, ++measured) work(names[static_cast<std::size_t>(i)]);
+    return (CpuSeconds() - start) / measured;
+  };
+  const auto saveAsText = [&](const std::string& name) {
+    app->SaveAsText(host::acForm, name, (folder / "host.txt").string());
+  };
+  const auto exportForm = [](const std::string& name) {
+    if (!tavro::ExportObject(tavro::okForm, name)) {
+      throw std::runtime_error("export of " + name + " failed");
     }
+  };
+  perForm(exportForm);
+  std::vector<double> exports;
+  std::vector<double> engine;
+  for (int round = 0; round < 5; ++round) {
+    const double host = perForm(saveAsText);
+    const double total = perForm(exportForm);
+    exports.push_back(total * 1e3);
+    engine.push_back((total - host) * 1e3);
   }
-  const double total = (CpuSeconds() - start) / measured;
-  std::printf("%6d forms: export %.3f ms per form, host's save-as-text %.3f ms, engine %.3f ms\n",
-              objects, total * 1e3, host * 1e3, (total - host) * 1e3);
+  const auto spread = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f/%.3f/%.3f", v.front(), v[v.size() / 2], v.back());
+    return std::string(text);
+  };
+  std::printf("%6d forms, ms per form (min/median/max of 5): export %s, engine %s\n", objects,
+              spread(exports).c_str(), spread(engine).c_str());
   app->CloseCurrentDatabase();
 }
 

@@ -1,6 +1,7 @@
 // Design objects as files: round trips through the stand-in at several host versions, the
 // version-dependent repairs, descriptions, dates, external files, renames and bad input.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -363,6 +364,47 @@ TEST_F(ObjectIOTest, FileDateIsTheObjectsLastChange) {
   ASSERT_TRUE(ImportObject(tavro::okMacro, "mcrBeep"));
   EXPECT_EQ(fs::last_write_time(file),
             tavro::LocalDateToFileTime(tavro::GetObjectDate(tavro::okMacro, "mcrBeep", 1)));
+}
+
+// Exporting one object reads that object, not every object of its kind: the rows SQLite hands
+// out during the export (description, date, external file, the host's save-as-text) stay the
+// same whether the database holds a handful of forms or thousands.
+TEST_F(ObjectIOTest, ExportReadsTheOneObjectWhateverTheDatabaseHolds) {
+  env_.Settings().UseObjectDate = true;
+  env_.Load(host::acForm, "frmMain", kFormText);
+  const auto forms = env_.App().CurrentDb()->Containers()->Item("Forms")->Documents();
+  ASSERT_TRUE(
+      tavro::SetObjectProperty(*forms->Item("frmMain"), "Description", std::string("Main")));
+  auto file = env_.App().CurrentFile();
+  const auto addForms = [&](int from, int to) {
+    standin::DatabaseFile::Transaction tx(*file);
+    for (int i = from; i < to; ++i) {
+      file->AddObject("frmFiller" + std::to_string(i), standin::msys::kForm);
+    }
+    tx.Commit();
+  };
+  const auto rowsOfExport = [&] {
+    long rows = 0;
+    sqlite3_trace_v2(
+        file->Handle(), SQLITE_TRACE_ROW,
+        [](unsigned, void* counter, void*, void*) {
+          ++*static_cast<long*>(counter);
+          return 0;
+        },
+        &rows);
+    const bool exported = ExportObject(tavro::okForm, "frmMain");
+    sqlite3_trace_v2(file->Handle(), 0, nullptr, nullptr);
+    EXPECT_TRUE(exported);
+    return rows;
+  };
+  addForms(0, 10);
+  const long few = rowsOfExport();
+  addForms(10, 2000);
+  const long many = rowsOfExport();
+  EXPECT_GT(few, 0);
+  EXPECT_LT(many, few + 100) << "rows read: " << few << " among 11 forms, " << many
+                             << " among 2001";
+  EXPECT_EQ(tavro::GetObjectDescription(tavro::okForm, "frmMain"), "Main");
 }
 
 // A description with characters the ANSI code page lacks is kept in a marked Unicode file.
