@@ -1,6 +1,7 @@
 #include "standins/access/app/Application.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <thread>
@@ -212,20 +213,31 @@ TEST_F(Host, ObjectListsFindOneObjectWithoutListingTheRest) {
     for (int i = from; i < to; ++i) file->AddObject("frm" + std::to_string(i), msys::kForm);
     tx.Commit();
   };
-  const auto measure = [&](int size) {
-    const auto start = std::chrono::steady_clock::now();
+  // Rows SQLite hands out for 200 look-ups: the same among 200 forms as among 4000 when each
+  // look-up reads its one object (a count, not a time, so a loaded machine cannot fail it).
+  const auto rowsOfLookups = [&](int size) {
+    long rows = 0;
+    sqlite3_trace_v2(
+        file->Handle(), SQLITE_TRACE_ROW,
+        [](unsigned, void* counter, void*, void*) {
+          ++*static_cast<long*>(counter);
+          return 0;
+        },
+        &rows);
     for (int i = 0; i < 200; ++i) {
       const std::string name = "FRM" + std::to_string(i * size / 200);
       const auto found = app->CurrentProject()->AllForms()->Find(name);
       EXPECT_TRUE(found && found->Name() == "frm" + std::to_string(i * size / 200));
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_trace_v2(file->Handle(), 0, nullptr, nullptr);
+    return rows;
   };
   fill(0, 200);
-  const double small = measure(200);
+  const long few = rowsOfLookups(200);
   fill(200, 4000);
-  const double large = measure(4000);
-  EXPECT_LT(large, small * 5 + 0.05) << "200 objects: " << small << " s, 4000: " << large << " s";
+  const long many = rowsOfLookups(4000);
+  EXPECT_GT(few, 0);
+  EXPECT_LT(many, few + 200) << "rows read among 200 forms: " << few << ", among 4000: " << many;
   EXPECT_EQ(app->CurrentProject()->AllForms()->Count(), 4000);
   EXPECT_EQ(app->CurrentProject()->AllForms()->Item(0)->Name(), "frm0");
 }
