@@ -1,6 +1,7 @@
 // Design objects as files: round trips through the stand-in at several host versions, the
 // version-dependent repairs, descriptions, dates, external files, renames and bad input.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "engine/uObjectIO.h"
 #include "foundation/uObjectKinds.h"
 #include "platform/text/CodePage.h"
+#include "support/TempDir.h"
 
 namespace enginetest {
 namespace {
@@ -260,7 +262,6 @@ TEST_F(ObjectIOTest, BadInputFailsWithOneLogLine) {
   };
   const Case cases[] = {
       {"a module's text as a form", ModuleText("basX"), {}},
-      {"no file", {}, {}},
       {"a file name that names no form", {}, odd.string()},
   };
   for (const Case& c : cases) {
@@ -280,6 +281,40 @@ TEST_F(ObjectIOTest, BadInputFailsWithOneLogLine) {
     EXPECT_EQ(env_.App().DesignObjectText(standin::DesignKind::Form, "frmMain"), original);
     EXPECT_TRUE(tavro::ExternalFileOf(tavro::okForm, "frmMain").empty());
   }
+  // A missing file is a false result without a log line of its own.
+  fs::remove(formFile);
+  env_.ClearLog();
+  EXPECT_FALSE(ImportObject(tavro::okForm, "frmMain"));
+  EXPECT_TRUE(env_.LogEntries().empty()) << testing::PrintToString(env_.LogEntries());
+}
+
+// A read-only object file (made so by the user or by svn:needs-lock) is not replaced: the export
+// fails with text 663 and the file keeps its mode and content. A writable file keeps its mode.
+TEST_F(ObjectIOTest, ReadOnlyObjectFileIsRefusedAndModesAreKept) {
+  env_.Load(host::acForm, "frmMain", kFormText);
+  const fs::path file = tavro::StandardObjectFile(tavro::okForm, "frmMain");
+  ASSERT_TRUE(ExportObject(tavro::okForm, "frmMain"));
+  const std::string written = testsupport::ReadBytes(file);
+
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(ExportObject(tavro::okForm, "frmMain"));
+  EXPECT_EQ(fs::status(file).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  testsupport::WriteBytes(file, "old text");
+  fs::permissions(file, readOnly);
+  env_.ClearLog();
+  EXPECT_FALSE(ExportObject(tavro::okForm, "frmMain"));
+  EXPECT_EQ(env_.CountLog("[ERR] Error saving object 'frmMain': "), 1);
+  EXPECT_EQ(env_.CountLog("is read-only"), 1);
+  EXPECT_EQ(fs::status(file).permissions(), readOnly);
+  EXPECT_EQ(testsupport::ReadBytes(file), "old text");
+  // Nothing is left beside it.
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    EXPECT_EQ(entry.path(), file);
+  }
+  EXPECT_NE(written, "old text");
 }
 
 // An object read from a file outside the project folder is written back to that file.
@@ -331,6 +366,47 @@ TEST_F(ObjectIOTest, FileDateIsTheObjectsLastChange) {
             tavro::LocalDateToFileTime(tavro::GetObjectDate(tavro::okMacro, "mcrBeep", 1)));
 }
 
+// Exporting one object reads that object, not every object of its kind: the rows SQLite hands
+// out during the export (description, date, external file, the host's save-as-text) stay the
+// same whether the database holds a handful of forms or thousands.
+TEST_F(ObjectIOTest, ExportReadsTheOneObjectWhateverTheDatabaseHolds) {
+  env_.Settings().UseObjectDate = true;
+  env_.Load(host::acForm, "frmMain", kFormText);
+  const auto forms = env_.App().CurrentDb()->Containers()->Item("Forms")->Documents();
+  ASSERT_TRUE(
+      tavro::SetObjectProperty(*forms->Item("frmMain"), "Description", std::string("Main")));
+  auto file = env_.App().CurrentFile();
+  const auto addForms = [&](int from, int to) {
+    standin::DatabaseFile::Transaction tx(*file);
+    for (int i = from; i < to; ++i) {
+      file->AddObject("frmFiller" + std::to_string(i), standin::msys::kForm);
+    }
+    tx.Commit();
+  };
+  const auto rowsOfExport = [&] {
+    long rows = 0;
+    sqlite3_trace_v2(
+        file->Handle(), SQLITE_TRACE_ROW,
+        [](unsigned, void* counter, void*, void*) {
+          ++*static_cast<long*>(counter);
+          return 0;
+        },
+        &rows);
+    const bool exported = ExportObject(tavro::okForm, "frmMain");
+    sqlite3_trace_v2(file->Handle(), 0, nullptr, nullptr);
+    EXPECT_TRUE(exported);
+    return rows;
+  };
+  addForms(0, 10);
+  const long few = rowsOfExport();
+  addForms(10, 2000);
+  const long many = rowsOfExport();
+  EXPECT_GT(few, 0);
+  EXPECT_LT(many, few + 100) << "rows read: " << few << " among 11 forms, " << many
+                             << " among 2001";
+  EXPECT_EQ(tavro::GetObjectDescription(tavro::okForm, "frmMain"), "Main");
+}
+
 // A description with characters the ANSI code page lacks is kept in a marked Unicode file.
 TEST_F(ObjectIOTest, DescriptionBeyondTheCodePageIsKept) {
   env_.Load(host::acMacro, "mcrBeep", kMacroText);
@@ -371,6 +447,7 @@ TEST_F(ObjectIOTest, StaleDescriptionThatCannotBeRemovedIsAWarning) {
 
 // Kinds that have no file format here fail with a line that says so.
 TEST_F(ObjectIOTest, KindsWithoutFormatFailWithALogLine) {
+  env_.Settings().NamingPref = 2;  // a folder per kind
   for (int kind : {tavro::okDiagram, tavro::okProperties}) {
     SCOPED_TRACE(kind);
     env_.ClearLog();
@@ -378,6 +455,9 @@ TEST_F(ObjectIOTest, KindsWithoutFormatFailWithALogLine) {
     EXPECT_EQ(env_.CountLog("'anything' (kind " + std::to_string(kind) + ") cannot be exported"),
               1);
     const fs::path file = tavro::StandardObjectFile(kind, "anything");
+    // No folder is made for what is not written.
+    EXPECT_FALSE(fs::exists(file.parent_path())) << file.parent_path();
+    fs::create_directories(file.parent_path());
     platform::WriteTextFile(file, "x");
     env_.ClearLog();
     EXPECT_FALSE(ImportObject(kind, "anything"));

@@ -1,6 +1,7 @@
 #include "standins/access/app/Application.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <thread>
@@ -125,15 +126,7 @@ TEST_F(Host, SaveAsTextRoundTripsEveryKindInTheVersionsEncoding) {
       const bool unicode = version >= 12 && object.type != host::acModule;
       const bool noSaveCti =
           version == 14 && (object.type == host::acForm || object.type == host::acReport);
-      std::string expected = *object.text;
-      if (noSaveCti) {
-        const std::string extra = object.type == host::acForm
-                                      ? "Begin Form\n    NoSaveCTIWhenDisabled =1\n"
-                                      : "Begin Report\n    NoSaveCTIWhenDisabled =1\n";
-        expected.replace(
-            expected.find(object.type == host::acForm ? "Begin Form\n" : "Begin Report\n"),
-            object.type == host::acForm ? 11 : 13, extra);
-      }
+      const std::string expected = *object.text;
       if (unicode) {
         EXPECT_EQ(saved.substr(0, 2), "\xFF\xFE");
         if (!noSaveCti) {
@@ -208,6 +201,74 @@ TEST_F(Host, QueriesOutsideTheEnginesSqlLoadAndSaveAsWritten) {
         ErrorOf([&] { app->CurrentDb()->OpenRecordset("qryOdd", host::dao::dbOpenSnapshot); }),
         host::errors::kUnsupportedSql);
   }
+}
+
+// A lookup by name in the lists of all objects reads the one object: its time does not grow
+// with the number of objects.
+TEST_F(Host, ObjectListsFindOneObjectWithoutListingTheRest) {
+  Start(14);
+  auto file = app->CurrentFile();
+  const auto fill = [&](int from, int to) {
+    DatabaseFile::Transaction tx(*file);
+    for (int i = from; i < to; ++i) file->AddObject("frm" + std::to_string(i), msys::kForm);
+    tx.Commit();
+  };
+  // Rows SQLite hands out for 200 look-ups: the same among 200 forms as among 4000 when each
+  // look-up reads its one object (a count, not a time, so a loaded machine cannot fail it).
+  const auto rowsOfLookups = [&](int size) {
+    long rows = 0;
+    sqlite3_trace_v2(
+        file->Handle(), SQLITE_TRACE_ROW,
+        [](unsigned, void* counter, void*, void*) {
+          ++*static_cast<long*>(counter);
+          return 0;
+        },
+        &rows);
+    for (int i = 0; i < 200; ++i) {
+      const std::string name = "FRM" + std::to_string(i * size / 200);
+      const auto found = app->CurrentProject()->AllForms()->Find(name);
+      EXPECT_TRUE(found && found->Name() == "frm" + std::to_string(i * size / 200));
+    }
+    sqlite3_trace_v2(file->Handle(), 0, nullptr, nullptr);
+    return rows;
+  };
+  fill(0, 200);
+  const long few = rowsOfLookups(200);
+  fill(200, 4000);
+  const long many = rowsOfLookups(4000);
+  EXPECT_GT(few, 0);
+  EXPECT_LT(many, few + 200) << "rows read among 200 forms: " << few << ", among 4000: " << many;
+  EXPECT_EQ(app->CurrentProject()->AllForms()->Count(), 4000);
+  EXPECT_EQ(app->CurrentProject()->AllForms()->Item(0)->Name(), "frm0");
+}
+
+TEST_F(Host, QueryTextsLoadAgainAfterSaving) {
+  Start(14);
+  const std::string designer =
+      "Operation =1\nOption =0\nBegin InputTables\n    Name =\"Customers\"\nEnd\n"
+      "Begin OutputColumns\n    Expression =\"Customers.Name\"\nEnd\n"
+      "dbBoolean \"ReturnsRecords\" =\"-1\"\n";
+  const struct {
+    const char* label;
+    std::string text;
+    std::string sql;
+  } cases[] = {
+      {"empty SQL", "dbMemo \"SQL\" =\"\"\ndbMemo \"Connect\" =\"\"\n", ""},
+      {"designer's form", designer, "SELECT Customers.Name\r\nFROM Customers;\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Load(host::acQuery, "qryText", c.text);
+    EXPECT_EQ(app->CurrentDb()->QueryDefs()->Item("qryText")->SQL(), c.sql);
+    // Its own saved text loads again, and saves the same.
+    const auto first = dir / "first.txt";
+    app->SaveAsText(host::acQuery, "qryText", first.string());
+    app->LoadFromText(host::acQuery, "qryText", first.string());
+    EXPECT_EQ(app->CurrentDb()->QueryDefs()->Item("qryText")->SQL(), c.sql);
+    EXPECT_EQ(Save(host::acQuery, "qryText"), ReadBytes(first));
+  }
+  // The designer's query runs.
+  EXPECT_EQ(ErrorOf([&] { app->CurrentDb()->OpenRecordset("qryText")->Close(); }), 0);
 }
 
 TEST_F(Host, BadTextIsRefusedAndTheOldObjectStays) {
