@@ -279,6 +279,8 @@ void TObjectLists::FillFromSystemTable(int kind, const std::string& caption) {
       TObjectRow row;
       row.ObjectType = kind;
       row.ObjectName = records->Value("Name").toStringOr("");
+      // The query compares as the host's SQL does; system names in any case stay out here too.
+      if (IsSystemName(row.ObjectName)) continue;
       if (kind == okRelation && IsIdentifierName(row.ObjectName)) continue;
       row.CreatedOn = DateOf(records->Value("DateCreate"));
       row.LastUpdate = DateOf(records->Value("DateUpdate"));

@@ -65,6 +65,8 @@ class DialogEnvironment {
     const std::string ext = app_->Version() >= 12 ? ".accdb" : ".mdb";
     const fs::path file = temp_.path() / (stem + ext);
     app_->NewCurrentDatabase(file.string());
+    // A new database's settings enable every kind.
+    Settings().SetValidObjects(0xFFFF);
     return file;
   }
 
