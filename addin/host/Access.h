@@ -9,14 +9,11 @@
 
 #include "addin/host/Ado.h"
 #include "addin/host/Dao.h"
+#include "addin/host/Office.h"
 #include "addin/host/Vbe.h"
 #include "platform/com/Variant.h"
 
 namespace host {
-
-namespace office {
-class CommandBars;  // declared with the command bars
-}
 
 // Object types of the host (AcObjectType).
 enum AcObjectType : int {
@@ -230,6 +227,9 @@ class Application {
   // Runs a public procedure of a standard module; raises when there is none of that name.
   virtual com::Variant Run(const std::string& procedure,
                            const std::vector<com::Variant>& arguments = {}) = 0;
+  // Runs a built-in command (AcCommand), as DoCmd.RunCommand does.
+  virtual void RunCommand(int command) = 0;
+  // Turns screen updates on or off; the text shows in the status bar (empty: the host's own).
   virtual void Echo(bool on, const std::string& statusBarText = {}) = 0;
   virtual void RefreshDatabaseWindow() = 0;
   virtual void Quit(AcQuitOption option = acQuitSaveAll) = 0;
@@ -262,8 +262,11 @@ class Application {
   // A module of the open database by name; raises when there is none.
   virtual std::shared_ptr<host::Module> Modules(const std::string& name) = 0;
   virtual std::shared_ptr<vbe::VBE> VBE() = 0;
-  // The host's command bars; nullptr while the host has none to offer.
+  // The host's command bars; nullptr while the host has none to offer. Their update event fires
+  // after every selection, window or database change and after every command.
   virtual std::shared_ptr<office::CommandBars> CommandBars() = 0;
+  // The add-ins the host has loaded, by ProgID; nullptr while the host has none to offer.
+  virtual std::shared_ptr<office::COMAddIns> COMAddIns() = 0;
   // The unit-test framework's suite; nullptr when it cannot be created (the database does not
   // reference the framework's library).
   virtual std::shared_ptr<TestSuite> CreateTestSuite() = 0;

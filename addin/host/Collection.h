@@ -25,10 +25,11 @@ class Collection {
   // The item of that name, or nullptr.
   virtual ItemPtr Find(const std::string& name) const = 0;
 
-  // The item of that name; raises "Item not found in this collection." (3265) when missing.
+  // The item of that name; raises MissingItem (by default "Item not found in this
+  // collection.", 3265) when there is none.
   ItemPtr Item(const std::string& name) const {
     ItemPtr item = Find(name);
-    if (!item) throw HostError(errors::kItemNotFound, "Item not found in this collection.");
+    if (!item) throw MissingItem(name);
     return item;
   }
   ItemPtr Item(const char* name) const { return Item(std::string(name)); }
@@ -47,6 +48,14 @@ class Collection {
   }
   // Re-reads the collection from the database.
   virtual void Refresh() {}
+
+ protected:
+  // The error Item raises for a name it does not find; collections of other libraries (Office's
+  // command bars) raise their own.
+  virtual HostError MissingItem(const std::string& name) const {
+    (void)name;
+    return HostError(errors::kItemNotFound, "Item not found in this collection.");
+  }
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addin/host/Collection.h"
+#include "addin/host/Office.h"
 
 namespace host::vbe {
 
@@ -101,6 +102,10 @@ class VBE {
   virtual std::shared_ptr<VBProject> ActiveVBProject() = 0;
   // The component selected in the project window; nullptr when none is.
   virtual std::shared_ptr<VBComponent> SelectedVBComponent() = 0;
+  // The editor's own command bars ("Menu Bar" or "Menüleiste", "Project Window", ...); their
+  // update event fires when the selection of the project window changes. nullptr while the
+  // editor has none to offer.
+  virtual std::shared_ptr<office::CommandBars> CommandBars() = 0;
 };
 
 }  // namespace host::vbe

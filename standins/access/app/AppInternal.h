@@ -63,6 +63,8 @@ struct StandinApplication::State {
   std::function<std::intptr_t()> windowHandle;
   std::function<std::optional<host::Rect>()> windowRect;
   std::shared_ptr<host::office::CommandBars> commandBars;
+  std::shared_ptr<host::office::CommandBars> vbeCommandBars;
+  std::shared_ptr<host::office::COMAddIns> comAddIns;
   std::function<void()> quitHandler;
   std::vector<std::function<void()>> listeners;
 

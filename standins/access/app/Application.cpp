@@ -702,6 +702,22 @@ std::shared_ptr<host::office::CommandBars> StandinApplication::CommandBars() {
   return state_->commandBars;
 }
 
+void StandinApplication::SetVbeCommandBars(std::shared_ptr<host::office::CommandBars> bars) {
+  state_->vbeCommandBars = std::move(bars);
+}
+
+std::shared_ptr<host::office::CommandBars> StandinApplication::VbeCommandBars() const {
+  return state_->vbeCommandBars;
+}
+
+void StandinApplication::SetCOMAddIns(std::shared_ptr<host::office::COMAddIns> addIns) {
+  state_->comAddIns = std::move(addIns);
+}
+
+std::shared_ptr<host::office::COMAddIns> StandinApplication::COMAddIns() {
+  return state_->comAddIns;
+}
+
 std::shared_ptr<host::TestSuite> StandinApplication::CreateTestSuite() {
   if (!state_->file) return nullptr;
   for (const auto& reference : store::ListReferences(*state_->file)) {

@@ -84,10 +84,12 @@ class StandinApplication : public host::Application,
   std::shared_ptr<host::Module> Modules(const std::string& name) override;
   std::shared_ptr<host::vbe::VBE> VBE() override;
   std::shared_ptr<host::office::CommandBars> CommandBars() override;
+  std::shared_ptr<host::office::COMAddIns> COMAddIns() override;
   std::shared_ptr<host::TestSuite> CreateTestSuite() override;
 
+  void RunCommand(int command) override;
+
   // --- what DoCmd does ---
-  void RunCommand(int command);
   void DeleteObject(host::AcObjectType type, const std::string& name);
   void Rename(const std::string& newName, host::AcObjectType type, const std::string& oldName);
   void SelectObject(host::AcObjectType type, const std::string& name);
@@ -124,6 +126,10 @@ class StandinApplication : public host::Application,
   void SetMainWindow(std::function<std::intptr_t()> handle,
                      std::function<std::optional<host::Rect>()> rect);
   void SetCommandBars(std::shared_ptr<host::office::CommandBars> bars);
+  // The VBA editor's command bars and the loaded add-ins, once the user-interface side has them.
+  void SetVbeCommandBars(std::shared_ptr<host::office::CommandBars> bars);
+  std::shared_ptr<host::office::CommandBars> VbeCommandBars() const;
+  void SetCOMAddIns(std::shared_ptr<host::office::COMAddIns> addIns);
   void SetQuitHandler(std::function<void()> handler);
   // Called after every change of the open database, its objects or the selection.
   void AddChangeListener(std::function<void()> listener);

@@ -321,6 +321,9 @@ class StandinVBE : public host::vbe::VBE {
     if (!store::GetSetting(*file, setting::kVbaPassword).value_or("").empty()) return nullptr;
     return StandinComponents(file).Find(name);
   }
+  std::shared_ptr<host::office::CommandBars> CommandBars() override {
+    return app_->VbeCommandBars();
+  }
 
  private:
   std::shared_ptr<StandinApplication> app_;
