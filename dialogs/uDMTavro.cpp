@@ -1,13 +1,19 @@
 #include "dialogs/uDMTavro.h"
 
 #include <QBrush>
+#include <QClipboard>
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 
 #include <algorithm>
 
+#include "addin/host/Office.h"
 #include "foundation/uGlobals.h"
+#include "foundation/uLogWriter.h"
 #include "foundation/uObjectKinds.h"
 #include "foundation/uTexts.h"
 #include "platform/format/DateTimeFormat.h"
@@ -319,6 +325,43 @@ QIcon TDMTavro::IconAt(const std::vector<QIcon>& list, int index) {
 QImage TDMTavro::CommandImage(int index) const {
   if (index < 0 || index >= static_cast<int>(commandImages_.size())) return {};
   return commandImages_[static_cast<std::size_t>(index)];
+}
+
+std::pair<QImage, QImage> TDMTavro::ButtonFace(int iconIndex) const {
+  const QImage icon = CommandImage(iconIndex);
+  if (icon.isNull()) return {};
+  QImage bitmap(icon.size(), QImage::Format_RGB32);
+  bitmap.fill(QGuiApplication::palette().color(QPalette::Button));
+  {
+    QPainter painter(&bitmap);
+    painter.drawImage(0, 0, icon);
+  }
+  const QRgb transparent = bitmap.pixel(0, icon.height() - 1);
+  QImage mask(icon.size(), QImage::Format_RGB32);
+  for (int y = 0; y < mask.height(); ++y) {
+    for (int x = 0; x < mask.width(); ++x) {
+      mask.setPixel(x, y, bitmap.pixel(x, y) == transparent ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    }
+  }
+  return {bitmap, mask};
+}
+
+void TDMTavro::SetButtonFace(host::office::CommandBarButton& button, int iconIndex) const {
+  auto [bitmap, mask] = ButtonFace(iconIndex);
+  if (bitmap.isNull()) return;
+  try {
+    const TGlobals* globals = GlobalsOrNull();
+    if (globals && globals->AccessVersion <= 10) {
+      QGuiApplication::clipboard()->setImage(bitmap);
+      button.PasteFace();
+      return;
+    }
+    button.SetPicture(bitmap);
+    button.SetMask(mask);
+  } catch (const std::exception& e) {
+    // A face is decoration: the button works without it.
+    DebugTrace(std::string("SetButtonFace: ") + e.what());
+  }
 }
 
 }  // namespace tavro

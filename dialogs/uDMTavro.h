@@ -18,6 +18,10 @@
 
 #include "platform/com/Variant.h"
 
+namespace host::office {
+class CommandBarButton;
+}
+
 namespace tavro {
 
 // One row of an object table.
@@ -191,6 +195,13 @@ class TDMTavro {
   // The command picture `index` as an image (for command-bar faces); a null image when the
   // list has none there.
   QImage CommandImage(int index) const;
+  // Puts command picture `iconIndex` on a command-bar button, on the button-face colour, with
+  // the colour of the pixel at column 0, row 15 as transparent: pasted through the clipboard on
+  // hosts up to version 10, else set as picture and mask. An index without a picture leaves the
+  // button as it is; a host that refuses the face is reported to the debug trace only.
+  void SetButtonFace(host::office::CommandBarButton& button, int iconIndex) const;
+  // The face bitmap and its mask (white where the face is transparent) of a command picture.
+  std::pair<QImage, QImage> ButtonFace(int iconIndex) const;
 
  private:
   std::vector<QImage> commandImages_;

@@ -350,6 +350,7 @@ void TDlgImExport::FillLists() {
   }
   if (enabled(okFunction) && !jet && version > 9) lists_->FillFromHost(okFunction, GetText(430));
   if (enabled(okRelation) && jet) lists_->FillFromSystemTable(okRelation, GetText(431));
+  if (enabled(okBar)) lists_->FillCommandBars();
   if (enabled(okProperties) && mode_ != imDelete) lists_->FillProperties();
   if (enabled(okSpec)) lists_->FillSpecifications();
   if (enabled(okDataMacro) && mode_ == imExport) lists_->FillDataMacros();

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "addin/host/Access.h"
+#include "addin/host/Office.h"
 #include "engine/uObjectIO.h"
 #include "foundation/uAccessUtils.h"
 #include "foundation/uGlobals.h"
@@ -335,6 +336,43 @@ void TObjectLists::FillFromHost(int kind, const std::string& caption) {
     }
   } catch (const std::exception& e) {
     LogListError(kind, e.what());
+  }
+}
+
+void TObjectLists::FillCommandBars() {
+  TObjectTable* table = MemDataOfKind(okBar);
+  if (!table) return;
+  Frame frame(table, progress_, okBar, GetText(420 + okBar));
+  try {
+    const auto bars = Host().CommandBars();
+    if (!bars) return;
+    const int count = bars->Count();
+    progress_.ProgressMaximum(count);
+    for (int index = 1; index <= count; ++index) {
+      progress_.ProgressStep();
+      const auto bar = bars->Item(index);
+      if (bar->BuiltIn()) continue;
+      TObjectRow row;
+      row.ObjectType = okBar;
+      row.ImageIndex = okBar;
+      row.ObjectName = bar->Name();
+      switch (bar->Type()) {
+        case host::office::msoBarTypeNormal:
+          row.BarType = "Normal";
+          break;
+        case host::office::msoBarTypeMenuBar:
+          row.BarType = "Men\xC3\xBCleiste";
+          break;
+        case host::office::msoBarTypePopup:
+          row.BarType = "Popup";
+          break;
+      }
+      row.ControlCount = bar->Controls()->Count();
+      row.Description = bar->Description();
+      table->Append(std::move(row));
+    }
+  } catch (const std::exception& e) {
+    LogListError(okBar, e.what());
   }
 }
 

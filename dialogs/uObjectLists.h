@@ -60,6 +60,8 @@ class TObjectLists {
   void FillFromSystemTable(int kind, const std::string& caption);
   // Kinds 0-10 from the host's collections of all objects.
   void FillFromHost(int kind, const std::string& caption);
+  // The custom command bars of the host.
+  void FillCommandBars();
   void FillProperties();
   void FillSpecifications();
   void FillDataMacros();
