@@ -327,6 +327,12 @@ QImage TDMTavro::CommandImage(int index) const {
   return commandImages_[static_cast<std::size_t>(index)];
 }
 
+std::shared_ptr<TDMTavro> DataModule() {
+  TGlobals& g = Globals();
+  if (!g.DMTavro) g.DMTavro = std::make_shared<TDMTavro>();
+  return g.DMTavro;
+}
+
 std::pair<QImage, QImage> TDMTavro::ButtonFace(int iconIndex) const {
   const QImage icon = CommandImage(iconIndex);
   if (icon.isNull()) return {};

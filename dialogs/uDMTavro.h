@@ -212,4 +212,7 @@ class TDMTavro {
   std::unique_ptr<TPropsTable> props_;
 };
 
+// The add-in's data module (Globals().DMTavro), created there when there is none yet.
+std::shared_ptr<TDMTavro> DataModule();
+
 }  // namespace tavro

@@ -46,12 +46,6 @@ platform::Ui& UserInterface() {
   return *Globals().Ui;
 }
 
-std::shared_ptr<TDMTavro> DataModule() {
-  TGlobals& g = Globals();
-  if (!g.DMTavro) g.DMTavro = std::make_shared<TDMTavro>();
-  return g.DMTavro;
-}
-
 // A sort model that compares the table's sort role; numbers as numbers.
 class TGridSorter : public QSortFilterProxyModel {
  public:
