@@ -61,6 +61,8 @@ class TDlgImExport : public QDialog, private IListProgress {
   void OnLoadConfig(bool forced);
   void OnDeleteConfig();
   void FormHelp();
+  // Closing the window while a run is in progress asks to cancel it instead.
+  void reject() override;
 
   // The table, page grid and sort model of a page (0-15); nullptr outside.
   TMemTable* PageTable(int page);
@@ -71,7 +73,6 @@ class TDlgImExport : public QDialog, private IListProgress {
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void reject() override;
 
  private:
   // IListProgress
