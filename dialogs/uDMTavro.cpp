@@ -248,6 +248,12 @@ void TPropsTable::Append(TPropRow row) {
   RowAppended();
 }
 
+void TPropsTable::UpdateRow(int row, TPropRow values) {
+  if (row < 0 || row >= RowTotal()) return;
+  rows_[static_cast<std::size_t>(row)] = std::move(values);
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 int TPropsTable::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : 3;
 }

@@ -153,6 +153,8 @@ class TPropsTable : public TMemTable {
   const std::vector<TPropRow>& Rows() const { return rows_; }
   const TPropRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
   void Append(TPropRow row);
+  // Replaces a row's values (the property editor's OK).
+  void UpdateRow(int row, TPropRow values);
 
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "addin/host/Access.h"
+#include "dialogs/uDlgObjectInspector.h"
+#include "dialogs/uDlgPropertyEditor.h"
 #include "dialogs/uFolderDialog.h"
 #include "engine/uObjectIO.h"
 #include "foundation/uAccessUtils.h"
@@ -197,6 +199,14 @@ void TDlgImExport::SetUpPages() {
     connect(grid, &QTableView::clicked, this, [table, sorter](const QModelIndex& index) {
       const int row = sorter->mapToSource(index).row();
       table->SetChecked(row, !table->IsChecked(row));
+    });
+    connect(grid, &QTableView::doubleClicked, this, [this, page, sorter](const QModelIndex& index) {
+      const int row = sorter->mapToSource(index).row();
+      if (page == okProperties) {
+        gridViewPropsDblClick(row);
+      } else {
+        OnShowInspector(page, row);
+      }
     });
     connect(table, &TMemTable::checkedChanged, this, [this, page] {
       UpdateTabCaption(page);
@@ -561,6 +571,22 @@ void TDlgImExport::ChangeProjectPath() {
   ui_->psProgress->setVisible(true);
   FormActivate();
   if (QTableView* grid = PageGrid(ui_->pcObjects->currentIndex())) grid->setFocus();
+}
+
+void TDlgImExport::OnShowInspector(int page, int row) {
+  // Only the database's own objects can be inspected.
+  if (mode_ != imExport && mode_ != imDelete) return;
+  const TObjectTable* table = dm_->ObjectTable(page);
+  if (!table || row < 0 || row >= table->rowCount()) return;
+  const TObjectRow& object = table->Row(row);
+  TDlgObjectInspector inspector(object.ObjectType, object.ObjectName, this);
+  inspector.exec();
+}
+
+void TDlgImExport::gridViewPropsDblClick(int row) {
+  if (row < 0 || row >= dm_->Props().rowCount()) return;
+  TDlgPropertyEditor editor(dm_->Props(), row, false, this);
+  editor.exec();
 }
 
 void TDlgImExport::FormHelp() {

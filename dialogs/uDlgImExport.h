@@ -61,6 +61,10 @@ class TDlgImExport : public QDialog, private IListProgress {
   void OnLoadConfig(bool forced);
   void OnDeleteConfig();
   void FormHelp();
+  // A double-click on a row: the object inspector (export and delete modes) or, on the
+  // properties page, the property editor.
+  void OnShowInspector(int page, int row);
+  void gridViewPropsDblClick(int row);
   // Closing the window while a run is in progress asks to cancel it instead.
   void reject() override;
 

@@ -118,6 +118,27 @@ std::shared_ptr<host::AllObjects> CollectionOf(int kind) {
   }
 }
 
+// The document container that holds the descriptions of a kind's objects.
+const char* DocumentContainer(int kind) {
+  switch (kind) {
+    case okTable:
+    case okQuery:
+      return "Tables";
+    case okForm:
+      return "Forms";
+    case okReport:
+      return "Reports";
+    case okMacro:
+      return "Scripts";
+    case okModule:
+      return "Modules";
+    case okPage:
+      return "DataAccessPages";
+    default:
+      return nullptr;
+  }
+}
+
 void LogListError(int kind, const std::string& message) {
   LogOrTrace(GetTextFmt(439, kind, message));
 }
@@ -309,13 +330,24 @@ void TObjectLists::FillFromHost(int kind, const std::string& caption) {
     return;  // a kind the project cannot list: its tab stays disabled
   }
   if (!items) return;
+  // The descriptions live in the documents of the kind's container (file databases only),
+  // fetched once for the whole list.
+  std::shared_ptr<host::dao::Documents> documents;
+  try {
+    const char* container = DocumentContainer(kind);
+    const auto db = container && IsJetProject() ? Host().CurrentDb() : nullptr;
+    if (db) documents = db->Containers()->Item(container)->Documents();
+  } catch (const std::exception&) {
+    // Rows without descriptions.
+  }
   const bool changedPreset = Settings().SelectObjects == 2;
   try {
     const int count = items->Count();
     progress_.ProgressMaximum(count);
     for (int i = 0; i < count; ++i) {
       progress_.ProgressStep();
-      std::string name = items->Item(i)->Name();
+      const auto item = items->Item(i);
+      std::string name = item->Name();
       if (IsSystemName(name)) continue;
       if (const auto semicolon = name.find(';'); semicolon != std::string::npos) {
         name.resize(semicolon);
@@ -325,10 +357,11 @@ void TObjectLists::FillFromHost(int kind, const std::string& caption) {
       row.ImageIndex = kind;
       row.ObjectName = name;
       try {
-        row.CreatedOn = GetObjectDate(kind, name, 0);
-        row.LastUpdate = GetObjectDate(kind, name, 1);
+        // The item's own dates: what a look-up of the object by its name would give.
+        row.CreatedOn = item->DateCreated();
+        row.LastUpdate = item->DateModified();
         if (changedPreset) row.Selected = ObjectChangedSinceExport(kind, name, row.LastUpdate);
-        row.Description = GetObjectDescription(kind, name);
+        if (documents) row.Description = DocumentDescription(*documents, name);
       } catch (const std::exception&) {
         // The row is listed with what could be read.
       }

@@ -144,12 +144,25 @@ int main(int argc, char** argv) {
   // Opening for export: the dialog against the plain host reads of its lists.
   const Stats openExport = Measure(runs, [] { OpenDialog(tavro::imExport); });
   const Stats floorExport = Measure(runs, [&] {
+    // The plainest reads of the same facts: every item's name and dates from the host's lists,
+    // and the description of each from its container's documents.
     std::vector<std::tuple<std::string, double, double, std::string>> rows;
     rows.reserve(objects.size());
-    for (const auto& [kind, name] : objects) {
-      rows.emplace_back(name, tavro::GetObjectDate(kind, name, 0).days,
-                        tavro::GetObjectDate(kind, name, 1).days,
-                        tavro::GetObjectDescription(kind, name));
+    const auto db = app->CurrentDb();
+    const std::pair<std::shared_ptr<host::AllObjects>, const char*> lists[] = {
+        {app->CurrentData()->AllTables(), "Tables"},
+        {app->CurrentData()->AllQueries(), "Tables"},
+        {app->CurrentProject()->AllForms(), "Forms"},
+        {app->CurrentProject()->AllModules(), "Modules"}};
+    for (const auto& [list, container] : lists) {
+      const auto documents = db->Containers()->Item(container)->Documents();
+      for (int i = 0; i < list->Count(); ++i) {
+        const auto item = list->Item(i);
+        const auto document = documents->Find(item->Name());
+        const auto description = document ? document->Properties()->Find("Description") : nullptr;
+        rows.emplace_back(item->Name(), item->DateCreated().days, item->DateModified().days,
+                          description ? description->Value().toStringOr("") : std::string());
+      }
     }
   });
   Report("open export", openExport, floorExport, count);
