@@ -88,36 +88,6 @@ constexpr SystemTableList kSystemTableLists[] = {
     {okRelation, "Relationships", "8"},
 };
 
-std::shared_ptr<host::AllObjects> CollectionOf(int kind) {
-  host::Application& app = Host();
-  switch (kind) {
-    case okTable:
-      return app.CurrentData()->AllTables();
-    case okQuery:
-      return app.CurrentData()->AllQueries();
-    case okView:
-      return app.CurrentData()->AllViews();
-    case okDiagram:
-      return app.CurrentData()->AllDatabaseDiagrams();
-    case okProc:
-      return app.CurrentData()->AllStoredProcedures();
-    case okFunction:
-      return app.CurrentData()->AllFunctions();
-    case okForm:
-      return app.CurrentProject()->AllForms();
-    case okReport:
-      return app.CurrentProject()->AllReports();
-    case okMacro:
-      return app.CurrentProject()->AllMacros();
-    case okModule:
-      return app.CurrentProject()->AllModules();
-    case okPage:
-      return app.CurrentProject()->AllDataAccessPages();
-    default:
-      return nullptr;
-  }
-}
-
 // The document container that holds the descriptions of a kind's objects.
 const char* DocumentContainer(int kind) {
   switch (kind) {
@@ -325,7 +295,7 @@ void TObjectLists::FillFromHost(int kind, const std::string& caption) {
   Frame frame(table, progress_, kind, caption);
   std::shared_ptr<host::AllObjects> items;
   try {
-    items = CollectionOf(kind);
+    items = AllObjectsOf(kind);
   } catch (const std::exception&) {
     return;  // a kind the project cannot list: its tab stays disabled
   }
