@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/com/HResult.h"
 #include "vcs/uSvnCommand.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +78,11 @@ std::optional<com::DateTime> SvnDateToLocal(std::string_view text) {
   utc.tm_mon -= 1;
   const std::time_t seconds = ::timegm(&utc);
   if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
-  return com::DateTime::FromUnixTime(seconds);
+  try {
+    return com::DateTime::FromUnixTime(seconds);
+  } catch (const com::ComError&) {
+    return std::nullopt;  // before the year 100 or after 9999: no date the add-in can hold
+  }
 }
 
 std::string UrlFromSvnInfo(std::string_view xml) {

@@ -68,8 +68,26 @@ TEST(SvnDate, UtcTimeStampsBecomeLocalTime) {
   }
   ::tzset();
   for (const char* bad : {"", "2024-05-01", "2024-05-01T22:11:12", "2024-05-01T22:11:12+02:00",
-                          "2024-13-01T22:11:12Z", "2024-05-01T22:11:12.5Zx", "yesterday"}) {
+                          "2024-13-01T22:11:12Z", "2024-05-01T22:11:12.5Zx", "yesterday",
+                          "0099-12-31T23:59:59Z", "0000-01-01T00:00:00Z", "-999-01-01T00:00:00Z"}) {
     EXPECT_FALSE(SvnDateToLocal(bad).has_value()) << bad;
+  }
+}
+
+// A commit date outside the dates the add-in holds is the status reader's own error, as any
+// other date it cannot read.
+TEST(SvnDate, StatusWithADateBeforeTheYear100IsTheReadersError) {
+  const std::string status =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<status><target path=\".\">"
+      "<entry path=\".\"><wc-status item=\"normal\" revision=\"3\" props=\"none\">"
+      "<commit revision=\"3\"><date>0099-12-31T23:59:59.5Z</date></commit>"
+      "</wc-status></entry></target></status>\n";
+  TWorkingCopyState state;
+  try {
+    AddSvnStatus(status, state);
+    FAIL() << "a date before the year 100 was taken";
+  } catch (const ESvnError& e) {
+    EXPECT_NE(std::string(e.what()).find("0099-12-31T23:59:59.5Z"), std::string::npos) << e.what();
   }
 }
 
