@@ -476,13 +476,25 @@ std::string NewDesignText(DesignKind kind, std::string_view name) {
   return {};
 }
 
+namespace {
+
+// The "NoSaveCTIWhenDisabled =<value>" property line; not a longer name that begins the same
+// way, nor a value that opens a block.
+bool IsNoSaveCtiLine(std::string_view trimmed) {
+  constexpr std::string_view kName = "NoSaveCTIWhenDisabled";
+  if (!StartsWith(trimmed, kName) || OpensBlock(trimmed)) return false;
+  return StartsWith(Trim(trimmed.substr(kName.size())), "=");
+}
+
+}  // namespace
+
 std::string CanonicalDesignText(DesignKind kind, std::string_view text) {
   std::vector<std::string> kept;
   const bool strip = kind == DesignKind::Form || kind == DesignKind::Report;
   bool inCode = false;
   for (std::string_view line : SplitLines(text)) {
     if (Trim(line) == "CodeBehindForm") inCode = true;
-    if (strip && !inCode && StartsWith(Trim(line), "NoSaveCTIWhenDisabled")) continue;
+    if (strip && !inCode && IsNoSaveCtiLine(Trim(line))) continue;
     kept.emplace_back(line);
   }
   return JoinLines(kept);
