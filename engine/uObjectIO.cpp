@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "addin/host/Access.h"
+#include "addin/host/Office.h"
+#include "engine/uCommandBarFormat.h"
+#include "engine/uRelationFormat.h"
+#include "engine/uSpecFormat.h"
 #include "engine/uTableFormat.h"
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
@@ -324,7 +328,9 @@ bool KindNotAvailable(int kind, const std::string& name, std::string_view direct
     return false;
   }
   const std::string reason = kind == okDiagram ? "database diagrams are not supported"
-                                               : "this object kind is not available in this build";
+                             : kind == okProperties
+                                 ? "the database properties are written and read entry by entry"
+                                 : "this object kind is not available in this build";
   Log(platform::Format("[ERR] The %s '%s' (kind %d) cannot be %s: %s.", std::string(kindName), name,
                        kind, std::string(direction), reason));
   return false;
@@ -406,8 +412,13 @@ bool ExportObject(int kind, const std::string& name, int specId) {
       ok = ExportTable(name, target);
     } else if (IsServerKind(kind)) {
       ok = ExportServerObject(name, target, ServerTypeFilter(kind));
-    } else if (kind == okRelation || kind == okBar || kind == okSpec || kind == okProperties) {
-      (void)specId;  // the import/export specification's number, for its writer
+    } else if (kind == okRelation) {
+      ok = ExportRelation(name, target);
+    } else if (kind == okSpec) {
+      ok = ExportSpecification(specId, target);
+    } else if (kind == okBar) {
+      ok = ExportCommandBar(name, target);
+    } else if (kind == okProperties) {
       ok = KindNotAvailable(kind, name, "exported");
     } else if (IsDesignKind(kind)) {
       locked = IsCodeKind(kind) && VbaProjectLocked();
@@ -445,6 +456,12 @@ bool ImportObject(int kind, const std::string& name, const std::string& external
       ok = ImportTable(path);
     } else if (IsServerKind(kind)) {
       ok = ImportServerObject(path, kind);
+    } else if (kind == okRelation) {
+      ok = ReadRelation(path);
+    } else if (kind == okSpec) {
+      ok = ReadSpecification(path);
+    } else if (kind == okBar) {
+      ok = ReadCommandBar(path);
     } else if (IsDesignKind(kind)) {
       const std::string objectName = DecodeObjectName(kind, path);
       if (externalFile.empty() && objectName != platform::BeforeSemicolon(name)) {
@@ -497,10 +514,18 @@ bool DeleteObject(int kind, const std::string& name) {
       case okRelation:
         RequireDb()->Relations()->Delete(name);
         break;
-      case okBar:
       case okSpec:
+        DeleteSpecification(name);
+        break;
+      case okBar: {
+        auto bar = CommandBarByName(name);
+        if (!bar) throw std::runtime_error("there is no command bar of this name");
+        bar->Delete();
+        break;
+      }
       case okProperties:
-        throw std::runtime_error("this object kind is not available in this build");
+        throw std::runtime_error(
+            "the database properties are applied entry by entry, not deleted as one object");
       default: {
         const int type = HostObjectType(kind);
         if (type < 0) throw std::runtime_error("no object kind " + std::to_string(kind));
@@ -592,6 +617,13 @@ bool ObjectExists(int kind, const std::string& name) {
       auto document = FindDocument(kind, name);
       return document && document->Name() == name;
     }
+    if (kind == okBar) {
+      auto bar = CommandBarByName(name);
+      return bar && bar->Name() == name;
+    }
+    if (kind == okSpec) {
+      return CountRecords("MSysIMEXSpecs", "SpecName='" + QuoteSpecText(name) + "'") > 0;
+    }
   } catch (const std::exception&) {
     // Not reachable: not there.
   }
@@ -600,6 +632,7 @@ bool ObjectExists(int kind, const std::string& name) {
 
 bool RenameExistingObject(int kind, const std::string& name) {
   try {
+    if (kind == okBar) return IsJetProject() && RenameCommandBar(name).has_value();
     return RenameToFreeName(kind, name).has_value();
   } catch (const std::exception& error) {
     Log(platform::Format("[ERR] The object '%s' could not be renamed: %s", name,

@@ -85,11 +85,12 @@ std::string_view ContainerName(int kind);
 std::shared_ptr<host::AllObjects> AllObjectsOf(int kind);
 
 // Kinds 0-10: the host's list of all objects of the kind holds `name` exactly (case
-// included); kind 11: the "Relationships" container does. Any other kind or failure: false.
+// included); kind 11: the "Relationships" container does; kind 12: the host's command bars
+// do; kind 14: the import/export specifications do. Any other kind or failure: false.
 bool ObjectExists(int kind, const std::string& name);
 
 // Gives an existing object the first free name of name1, name2, ... (Jet projects, kinds
-// 0-6). False when there is nothing to rename or the rename fails.
+// 0-6 and command bars). False when there is nothing to rename or the rename fails.
 bool RenameExistingObject(int kind, const std::string& name);
 
 // --- properties ---

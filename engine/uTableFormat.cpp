@@ -9,6 +9,7 @@
 #include "addin/host/Access.h"
 #include "addin/host/Dao.h"
 #include "engine/uObjectIO.h"
+#include "engine/uRelationFormat.h"
 #include "engine/uSqlStatements.h"
 #include "engine/uTableData.h"
 #include "foundation/uAccessUtils.h"
@@ -444,6 +445,8 @@ void ReplaceTable(dao::Database& db, const std::string& built, const std::string
     return;
   }
   const std::string backup = FreeTableName(db, name, "old");
+  // The table's relations leave with it and come back on its successor.
+  TTableRelations relations(db, existingName);
   RenameTable(db, existingName, backup);
   try {
     RenameTable(db, built, name);
@@ -452,12 +455,14 @@ void ReplaceTable(dao::Database& db, const std::string& built, const std::string
     throw;
   }
   try {
+    relations.PutBack(name);
     tables->Delete(backup);
   } catch (...) {
     RenameTable(db, name, built);
     RenameTable(db, backup, existingName);
     throw;
   }
+  relations.Keep();
 }
 
 std::optional<fs::path> RecordsDataFile(const fs::path& file, const TTableFile& table) {

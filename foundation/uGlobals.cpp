@@ -2,8 +2,11 @@
 
 #include <stdexcept>
 
+#include "addin/host/Office.h"
+#include "addin/host/Ribbon.h"
 #include "foundation/uLogWriter.h"
 #include "foundation/uSettingsManager.h"
+#include "platform/format/LocaleSettings.h"
 #include "platform/process/Environment.h"
 
 namespace tavro {
@@ -13,13 +16,16 @@ namespace {
 TGlobals* current = nullptr;
 }  // namespace
 
-TGlobals::TGlobals() : ModuleFile(platform::ModuleFolder() / "tavro_svn.so") {}
+TGlobals::TGlobals()
+    : ModuleFile(platform::ModuleFolder() / "tavro_svn.so"),
+      RegionalSettings(platform::UserFormatSettings()) {}
 
 TGlobals::~TGlobals() {
   FreeServices();
 }
 
 void TGlobals::FreeServices() {
+  ControlList.clear();
   SettingsManager.reset();
   DMTavro.reset();
   TortoiseSVN.reset();

@@ -22,6 +22,7 @@
 #include "platform/process/Shell.h"
 #include "platform/text/CodePage.h"
 #include "platform/ui/Ui.h"
+#include "platform/util/FileDescriptor.h"
 #include "resources/texts/StringTable.h"
 
 namespace tavro {
@@ -64,26 +65,6 @@ std::filesystem::path DefaultLogFile() {
   }
   return ChangeFileExt(std::filesystem::absolute(Globals().ModuleFile).string(), ".log");
 }
-
-// Closes a file descriptor when it goes.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now; false (errno set) when closing reported an error.
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Whether a file system entry of that name exists (any error counts as missing).
 bool ExistsEntry(const std::filesystem::path& path) {
@@ -187,7 +168,8 @@ void TLogWriter::FlushLog() {
   // Lines already appended by a flush that failed halfway are not written again.
   std::string_view pending(bytes);
   pending.remove_prefix(std::min(written_, pending.size()));
-  FileDescriptor out(::open(LogFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  platform::FileDescriptor out(
+      ::open(LogFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
   if (out.get() < 0) {
     throw std::runtime_error("Log file " + LogFile.string() +
                              " could not be opened: " + std::strerror(errno));

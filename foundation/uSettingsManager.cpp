@@ -16,6 +16,7 @@
 #include "foundation/uLogWriter.h"
 #include "foundation/uObjectKinds.h"
 #include "platform/format/Convert.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/TextFile.h"
 #include "platform/util/Util.h"
 #include "platform/xml/Xml.h"
@@ -49,7 +50,9 @@ std::string DelimitedText(const std::vector<std::string>& list, char delimiter) 
 
 std::vector<std::string> SplitDelimitedText(std::string_view text, char delimiter) {
   std::vector<std::string> list;
-  const auto blank = [](char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; };
+  // As in Delphi's list text, a NUL character ends the text.
+  text = text.substr(0, text.find('\0'));
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   std::size_t p = 0;
   const std::size_t n = text.size();
   while (p < n && blank(text[p])) ++p;
@@ -195,6 +198,18 @@ std::string Trim(std::string_view text) {
   return std::string(text);
 }
 
+// Whether every line has its bytes in the ANSI code page. A per-database file that holds a
+// character beyond it (a project folder "Проект") is written as UTF-8 with a byte-order mark
+// instead, which the reader recognises.
+bool FitsAnsi(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    std::size_t replaced = 0;
+    platform::Utf8ToAnsi(line, {platform::Unmappable::Replace, &replaced});
+    if (replaced != 0) return false;
+  }
+  return true;
+}
+
 const platform::XmlDeclaration kLatin1Declaration{"1.0", platform::XmlEncoding::Latin1, true};
 
 // The text a key is written with.
@@ -217,6 +232,37 @@ std::string ValueText(const TSettingsManager& s, const Key& key) {
         }
       },
       key.field);
+}
+
+// The XML reader keeps the bytes of a document read as UTF-8 as they are, also bytes that are
+// no UTF-8; such a document could never be written again. Throws XmlError naming the file and
+// the element of the first such text.
+void CheckUtf8Text(pugi::xml_document& doc, const std::filesystem::path& file) {
+  class Walker : public pugi::xml_tree_walker {
+   public:
+    explicit Walker(const std::filesystem::path& file) : file_(file) {}
+    bool for_each(pugi::xml_node& node) override {
+      bool valid = platform::IsValidUtf8(node.name()) && platform::IsValidUtf8(node.value());
+      for (const pugi::xml_attribute attribute : node.attributes()) {
+        valid = valid && platform::IsValidUtf8(attribute.name()) &&
+                platform::IsValidUtf8(attribute.value());
+      }
+      if (!valid) Refuse(node.type() == pugi::node_element ? node : node.parent());
+      return true;
+    }
+
+   private:
+    [[noreturn]] void Refuse(const pugi::xml_node& element) const {
+      const std::string name = element.name();
+      throw platform::XmlError(
+          "The configuration file '" + file_.string() +
+          "' is read as UTF-8 but holds bytes that are no UTF-8 (in the element " +
+          (platform::IsValidUtf8(name) ? "<" + name + ">" : std::string("with that name")) +
+          "); save it as UTF-8 or declare the encoding it has");
+    }
+    const std::filesystem::path& file_;
+  } walker(file);
+  doc.traverse(walker);
 }
 
 platform::XmlSaveOptions ConfigSaveOptions() {
@@ -263,14 +309,19 @@ TSettingsManager::TSettingsManager(bool loadNow) : doc_(std::make_unique<Documen
 TSettingsManager::~TSettingsManager() = default;
 
 bool TSettingsManager::LoadSettings(const std::string& databaseFile) {
+  // Without a configuration file nothing is read, the per-database file neither.
+  if (!platform::PathExists(ConfigFile)) {
+    SettingsLoaded = true;
+    return true;
+  }
   bool result = true;
   try {
     pugi::xml_node root;
-    bool configRead = false;
-    if (platform::PathExists(ConfigFile)) {
+    {
       pugi::xml_document loaded;
       try {
         loaded = platform::LoadXmlDocument(ConfigFile);
+        CheckUtf8Text(loaded, ConfigFile);
       } catch (const std::exception&) {
         // The document and values in memory stay; SaveSettings keeps the file's content.
         doc_->fileUnreadable = true;
@@ -318,7 +369,6 @@ bool TSettingsManager::LoadSettings(const std::string& databaseFile) {
             },
             key.field);
       }
-      configRead = true;
     }
 
     // The per-database file.
@@ -337,14 +387,12 @@ bool TSettingsManager::LoadSettings(const std::string& databaseFile) {
       DatabaseNamingPref.reset();
     }
 
-    if (configRead) {
-      if (const pugi::xml_node options = root.child("GetOptions")) {
-        GetOptions.clear();
-        for (const pugi::xml_node option : options.children()) {
-          const pugi::xml_attribute active = option.attribute("active");
-          if (active && ToBool(active.value(), "the active flag of a host option")) {
-            GetOptions.emplace_back(option.attribute("name").value());
-          }
+    if (const pugi::xml_node options = root.child("GetOptions")) {
+      GetOptions.clear();
+      for (const pugi::xml_node option : options.children()) {
+        const pugi::xml_attribute active = option.attribute("active");
+        if (active && ToBool(active.value(), "the active flag of a host option")) {
+          GetOptions.emplace_back(option.attribute("name").value());
         }
       }
     }
@@ -413,8 +461,11 @@ bool TSettingsManager::SaveSettings() {
     LogOrTrace("[ERR] Settings could not be saved: " + std::string(e.what()));
     return false;
   }
-  if (IsDatabaseOpen()) WriteDatabaseSettings(ProjectFolder, GetAdditionalFolders());
-  return SaveConfigDocument();
+  // Both files are written whatever the other's fate; a failure of either is a failed save.
+  const bool databaseSaved =
+      !IsDatabaseOpen() || WriteDatabaseSettings(ProjectFolder, GetAdditionalFolders());
+  const bool configSaved = SaveConfigDocument();
+  return databaseSaved && configSaved;
 }
 
 bool TSettingsManager::SaveConfigDocument() {
@@ -603,7 +654,8 @@ bool TSettingsManager::WriteDatabaseSettings(const std::string& projectFolder,
     };
     const std::filesystem::path file = DatabaseSettingsFile();
     platform::TextWriteOptions options;
-    options.encoding = platform::TextEncoding::Ansi;
+    options.encoding =
+        FitsAnsi(lines) ? platform::TextEncoding::Ansi : platform::TextEncoding::Utf8Bom;
     options.lineEnds = platform::LineEnds::CrLf;
     options.atomic = true;
     options.unmappable = platform::Unmappable::Throw;

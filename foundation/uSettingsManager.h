@@ -3,8 +3,9 @@
 //
 // The configuration file (one per user, XML declared "iso-8859-1") holds the global options;
 // the per-database settings file (".tavro" beside the database, twelve lines of Windows-1252
-// text with CR LF) holds the options of that database, above all its project folder. Other
-// units read the options straight from the public fields.
+// text with CR LF, or UTF-8 with a byte-order mark when a value has no byte in that code page)
+// holds the options of that database, above all its project folder. Other units read the
+// options straight from the public fields.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,7 +18,8 @@ namespace tavro {
 
 // Delphi's delimited list text: entries joined by the delimiter; an entry containing a
 // character up to the blank, a double quote or the delimiter is quoted (inner quotes doubled).
-// Reading splits at the delimiter and at blanks outside quotes and removes the quotes.
+// Reading splits at the delimiter and at blanks outside quotes and removes the quotes; a NUL
+// character ends the text.
 std::string DelimitedText(const std::vector<std::string>& list, char delimiter);
 std::vector<std::string> SplitDelimitedText(std::string_view text, char delimiter);
 
@@ -93,14 +95,16 @@ class TSettingsManager {
   bool SettingsLoaded = false;
 
   // Reads the configuration file and the per-database file (`databaseFile`, or the one beside
-  // the open database when empty). False when the file has no Settings element or a value does
-  // not convert (the values converted before stay). A configuration file that is not
-  // well-formed XML throws std::runtime_error naming the file and the fault; the document and
-  // values in memory are left as they were.
+  // the open database when empty); without a configuration file nothing is read and the result
+  // is true. False when the file has no Settings element or a value does not convert (the
+  // values converted before stay). A configuration file that is not well-formed XML, or that is
+  // read as UTF-8 but holds other bytes, throws platform::XmlError naming the file and the
+  // fault; the document and values in memory are left as they were.
   bool LoadSettings(const std::string& databaseFile = {});
   // Writes the configuration file (known keys updated, everything else kept; NamingPref is the
   // global style, never a database's) and the per-database file of the open database. False
-  // when the configuration file was not written; the values in memory stay either way.
+  // when either file was not written (the other is written all the same); the values in memory
+  // stay either way.
   bool SaveSettings();
   // Builds a new configuration document from the values in memory and saves it (the
   // configuration file only).
@@ -143,8 +147,9 @@ class TSettingsManager {
   // replace `lines` when the file exists.
   void ReadDatabaseSettings(std::vector<std::string>& lines, const std::string& file = {}) const;
   // Writes the twelve lines of the open database's per-database file (line 12: the naming style
-  // in force); false (nothing written) when no database is open, the folder is not writable or
-  // a value cannot be written in the ANSI code page.
+  // in force), in the ANSI code page or, when a value has no byte there, as UTF-8 with a
+  // byte-order mark; false (nothing written) when no database is open or the folder is not
+  // writable.
   bool WriteDatabaseSettings(const std::string& projectFolder,
                              const std::string& additionalFolders);
 

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -23,6 +24,7 @@ TDlgUpdater::TDlgUpdater(std::filesystem::path updaterFile, QWidget* parent)
   tmrTimer_->setInterval(50);
   tmrTimer_->setSingleShot(true);
   connect(tmrTimer_, &QTimer::timeout, this, &TDlgUpdater::OnTimer);
+  connect(ui_->btnCancel, &QPushButton::clicked, this, &TDlgUpdater::btnCancelClick);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
@@ -31,7 +33,29 @@ TDlgUpdater::TDlgUpdater(std::filesystem::path updaterFile, QWidget* parent)
 TDlgUpdater::~TDlgUpdater() = default;
 
 void TDlgUpdater::reject() {
-  if (finished_) QDialog::reject();
+  if (finished_) {
+    QDialog::reject();
+  } else {
+    btnCancelClick();
+  }
+}
+
+void TDlgUpdater::btnCancelClick() {
+  if (cancelRequested_ || finished_) return;
+  cancelRequested_ = true;
+  ui_->btnCancel->setEnabled(false);
+  // Before the download began there is nothing to wait for.
+  if (!started_) {
+    started_ = true;
+    outcome_.Result = TUpdateResult::Cancelled;
+    outcome_.Reason = "The update was cancelled before it began.";
+    tmrTimer_->start();
+  }
+}
+
+bool TDlgUpdater::Cancelled() {
+  QCoreApplication::processEvents();
+  return cancelRequested_;
 }
 
 void TDlgUpdater::showEvent(QShowEvent* event) {
@@ -44,7 +68,9 @@ void TDlgUpdater::closeEvent(QCloseEvent* event) {
   if (finished_) {
     QDialog::closeEvent(event);
   } else {
+    // The window goes when the download has stopped and nothing was replaced.
     event->ignore();
+    btnCancelClick();
   }
 }
 
@@ -53,6 +79,7 @@ void TDlgUpdater::FormActivate() {
   started_ = true;
   QCoreApplication::processEvents();
   outcome_ = RunUpdate(updaterFile_.parent_path(), *this);
+  ui_->btnCancel->setEnabled(false);
   tmrTimer_->start();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The updater's window: a progress bar for the bytes of the current file and the name of that
-// file. It runs the update once, when it is first shown, and closes itself shortly after.
+// The updater's window: a progress bar for the bytes of the current file, the name of that
+// file and a button that cancels the download. It runs the update once, when it is first
+// shown, and closes itself shortly after. Closing the window while it downloads cancels too.
 #include <QDialog>
 
 #include <filesystem>
@@ -28,7 +29,7 @@ class TDlgUpdater : public QDialog, private IUpdateProgress {
   const TUpdateOutcome& Outcome() const { return outcome_; }
 
  public slots:
-  // Closing by hand is not possible while the update runs.
+  // While the update runs: asks it to stop (the window closes when it has stopped).
   void reject() override;
 
  protected:
@@ -42,12 +43,15 @@ class TDlgUpdater : public QDialog, private IUpdateProgress {
  private:
   void FileStarted(const TUpdateFile& file) override;
   void BytesReceived(std::uint64_t received) override;
+  bool Cancelled() override;
+  void btnCancelClick();
 
   std::unique_ptr<Ui::TDlgUpdater> ui_;
   QTimer* tmrTimer_;
   std::filesystem::path updaterFile_;
   bool started_ = false;
   bool finished_ = false;
+  bool cancelRequested_ = false;
   std::uint64_t progressScale_ = 1;  // bytes per progress step, for files beyond int's range
   TUpdateOutcome outcome_;
 };

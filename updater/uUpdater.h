@@ -25,12 +25,17 @@ class IUpdateProgress {
   virtual void FileStarted(const TUpdateFile& file) = 0;
   // Bytes of the current file received so far.
   virtual void BytesReceived(std::uint64_t received) = 0;
+  // Asked often while a file downloads (at least about once a second, also while no data
+  // arrive); true stops the update, and no file is replaced.
+  virtual bool Cancelled() { return false; }
 };
 
 enum class TUpdateResult {
-  Updated,   // every file of the package was replaced
-  NotFound,  // no version document, or one without update files
-  Failed,    // a refused package, or a file that could not be fetched or put in place
+  Updated,    // every file of the package was replaced
+  NotFound,   // no version document, or one without update files
+  NotNewer,   // the version offered is not newer than the one installed
+  Cancelled,  // the user stopped the download
+  Failed,     // a refused package, or a file that could not be fetched or put in place
 };
 
 struct TUpdateOutcome {
@@ -40,9 +45,13 @@ struct TUpdateOutcome {
 };
 
 // Fetches the version document, downloads the files it lists into `folder` under temporary
-// names and, when all arrived whole, renames them over the old files. A refused or failed
-// package changes no file. Never throws.
-TUpdateOutcome RunUpdate(const std::filesystem::path& folder, IUpdateProgress& progress);
+// names and, when all arrived whole, puts them in place all or nothing. A version that is not
+// newer than `installedVersion` (compared part by part), a refused, failed or cancelled package
+// changes no file. Only one update runs in a folder at a time; it first removes what an update
+// killed half-way left there. Never throws.
+TUpdateOutcome RunUpdate(const std::filesystem::path& folder, IUpdateProgress& progress,
+                         const std::string& installedVersion = InstalledVersion(),
+                         const TDownloadOptions& limits = {});
 
 // The process id of the command line: a decimal integer above 0 that is a valid process id.
 std::optional<pid_t> ParseProcessId(std::string_view text);

@@ -52,6 +52,20 @@ std::string SvnTarget(const std::string& folder) {
 
 }  // namespace
 
+bool IsInsideWorkingCopy(const fs::path& folder) {
+  std::error_code error;
+  if (folder.empty() || !fs::is_directory(folder, error)) return false;
+  fs::path current = fs::absolute(folder, error).lexically_normal();
+  if (error) return false;
+  if (!current.has_filename()) current = current.parent_path();  // a trailing "/"
+  while (true) {
+    // Any entry of that name counts, hidden or not, folder or file.
+    if (fs::exists(fs::symlink_status(current / ".svn", error))) return true;
+    if (current == current.root_path() || !current.has_relative_path()) return false;
+    current = current.parent_path();
+  }
+}
+
 std::optional<com::DateTime> SvnDateToLocal(std::string_view text) {
   const std::string stamp(text);
   std::tm utc{};
@@ -77,7 +91,11 @@ std::optional<com::DateTime> SvnDateToLocal(std::string_view text) {
   utc.tm_mon -= 1;
   const std::time_t seconds = ::timegm(&utc);
   if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
-  return com::DateTime::FromUnixTime(seconds);
+  try {
+    return com::DateTime::FromUnixTime(seconds);
+  } catch (const com::ComError&) {
+    return std::nullopt;  // a time before the year 100 or after 9999, which no date holds
+  }
 }
 
 std::string UrlFromSvnInfo(std::string_view xml) {
@@ -133,8 +151,7 @@ TWorkingCopyState QueryWorkingCopy(const std::string& folder) {
 TRepInfo::TRepInfo(const std::string& folder) : state_(QueryWorkingCopy(folder)) {}
 
 std::optional<TWorkingCopyFacts> TSvnWorkingCopyInfo::Query(const std::string& folder) {
-  std::error_code error;
-  if (folder.empty() || !fs::exists(fs::path(folder) / ".svn", error)) return std::nullopt;
+  if (!IsInsideWorkingCopy(folder)) return std::nullopt;
   const TRepInfo info(folder);
   TWorkingCopyFacts facts;
   facts.Revision = info.Revision();

@@ -6,6 +6,7 @@
 // the highest committed revision among the items (folders included, externals not), the date
 // is that commit's date.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ void AddSvnStatus(std::string_view xml, TWorkingCopyState& state);
 // A time stamp as svn writes it ("2024-05-01T10:11:12.345678Z", UTC) as local date-time;
 // nothing when the text is no such time stamp.
 std::optional<com::DateTime> SvnDateToLocal(std::string_view text);
+
+// Whether `folder` is an existing folder inside a Subversion working copy: it or a folder
+// above it holds a ".svn" entry (since Subversion 1.7 only the top folder of a working copy
+// has one). Looked up in the file system, without starting svn.
+bool IsInsideWorkingCopy(const std::filesystem::path& folder);
 
 // Queries the working copy whose top or any of whose folders is `folder` (a trailing "/" is
 // allowed). Throws ESvnError naming the folder when svn is missing, the folder is no working

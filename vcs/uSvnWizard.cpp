@@ -140,13 +140,7 @@ std::string TTortoiseSVN::LocateTortoiseProc() {
 }
 
 bool TTortoiseSVN::IsWorkingCopy(const std::string& folder) const {
-  std::string checked = folder.empty() ? Path : folder;
-  if (checked.empty()) return false;
-  if (checked.back() != '/') checked += '/';
-  std::error_code error;
-  if (!fs::is_directory(checked, error)) return false;
-  // Any entry of that name counts, hidden or not, folder or file.
-  return fs::exists(fs::symlink_status(fs::path(checked) / ".svn", error));
+  return IsInsideWorkingCopy(folder.empty() ? Path : folder);
 }
 
 void TTortoiseSVN::RunTortoiseCommand(int command) {

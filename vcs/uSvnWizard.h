@@ -86,7 +86,8 @@ class TTortoiseSVN {
 
   bool IsAvailable() const { return !ProcPath.empty(); }
 
-  // Whether `folder` (empty: Path) is an existing folder with a ".svn" entry at its top.
+  // Whether `folder` (empty: Path) is an existing folder inside a working copy (see
+  // IsInsideWorkingCopy).
   bool IsWorkingCopy(const std::string& folder = {}) const;
 
   // Builds and starts command `command` (a TTortoiseCommand) for Path or SinglePath, waiting

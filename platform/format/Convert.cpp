@@ -29,8 +29,10 @@ std::optional<double> TryStrToFloat(std::string_view text, const FormatSettings&
     c += text[i++];
     digits = true;
   }
-  const std::string_view separator =
-      settings.decimalSeparator.empty() ? "." : settings.decimalSeparator;
+  // Both branches as views: a mixed conditional would make a temporary string to point into.
+  const std::string_view separator = settings.decimalSeparator.empty()
+                                         ? std::string_view(".")
+                                         : std::string_view(settings.decimalSeparator);
   if (text.substr(i).starts_with(separator)) {
     i += separator.size();
     c += '.';

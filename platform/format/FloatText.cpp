@@ -93,9 +93,9 @@ std::string FixedDigits(const Decimal& d, int decimals, bool thousands,
   }
   if (thousands && integer.size() > 3) {
     std::string grouped;
-    const std::size_t lead = integer.size() % 3;
     for (std::size_t i = 0; i < integer.size(); ++i) {
-      if (i != 0 && (i - lead) % 3 == 0) grouped += settings.thousandSeparator;
+      // A separator before every digit that has a multiple of three digits after it.
+      if (i != 0 && (integer.size() - i) % 3 == 0) grouped += settings.thousandSeparator;
       grouped += integer[i];
     }
     integer = grouped;

@@ -39,16 +39,36 @@ CloseOnEnd ParseCloseOnEnd(const std::string& value, const std::string& argument
 }
 
 std::string CheckedRevision(const std::string& value, const std::string& argument) {
-  const std::string lower = Lower(value);
-  if (lower == "head") return "HEAD";
-  if (value.empty() ||
-      !std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    throw std::invalid_argument("the revision in " + argument + " must be a number or HEAD");
+  if (const auto revision = NormalRevision(value)) return *revision;
+  throw std::invalid_argument("the revision in " + argument +
+                              " must be a number, HEAD, BASE, COMMITTED, PREV or a {date}");
+}
+
+// The value of an option that needs one.
+std::string Required(bool hasValue, const std::string& value, const std::string& argument) {
+  if (!hasValue || value.empty()) {
+    throw std::invalid_argument(argument + " needs a value (" + argument + ":...)");
   }
   return value;
 }
 
 }  // namespace
+
+std::optional<std::string> NormalRevision(std::string_view text) {
+  if (!text.empty() &&
+      std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    return std::string(text);
+  }
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (upper == "HEAD" || upper == "BASE" || upper == "COMMITTED" || upper == "PREV") return upper;
+  if (text.size() > 2 && text.front() == '{' && text.back() == '}' &&
+      text.find_first_of("{}", 1) == text.size() - 1) {
+    return std::string(text);
+  }
+  return std::nullopt;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
@@ -57,9 +77,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.registerProgram = true;
       continue;
     }
-    if (argument.size() < 2 || argument.front() != '/') {
+    if (argument.size() < 2 || (argument.front() != '/' && argument.front() != '-')) {
       throw std::invalid_argument("unexpected argument '" + argument +
-                                  "' (options begin with '/', e.g. /command:commit)");
+                                  "' (options begin with '/' or '-', e.g. /command:commit)");
     }
     const auto colon = argument.find(':');
     const std::string key =
@@ -77,14 +97,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.url = value;
     } else if (key == "logmsg") {
       line.logMessage = value;
-    } else if (key == "rev" || key == "revision") {
+    } else if (key == "logmsgfile") {
+      line.logMessageFile = Required(hasValue, value, argument);
+    } else if (key == "rev") {
       if (hasValue) {
-        line.revision = CheckedRevision(value, argument);
+        line.rev = CheckedRevision(value, argument);
       } else {
         line.askRevision = true;
       }
+    } else if (key == "revision") {
+      line.revision = CheckedRevision(Required(hasValue, value, argument), argument);
+    } else if (key == "startrev") {
+      line.startRevision = CheckedRevision(Required(hasValue, value, argument), argument);
+    } else if (key == "endrev") {
+      line.endRevision = CheckedRevision(Required(hasValue, value, argument), argument);
     } else if (key == "closeonend") {
-      line.closeOnEnd = hasValue ? ParseCloseOnEnd(value, argument) : CloseOnEnd::NoErrors;
+      line.closeOnEnd = hasValue ? ParseCloseOnEnd(value, argument) : CloseOnEnd::Never;
+    } else if (key == "nonrecursive") {
+      line.nonRecursive = true;
     } else if (key == "noquestion") {
       line.noQuestion = true;
     } else if (key == "notempfile") {
@@ -93,9 +123,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.ignoredOptions.push_back(argument);
     }
   }
-  if (line.command.empty() && !line.registerProgram) {
-    throw std::invalid_argument("no /command: given");
-  }
+  // Without a command TortoiseSVN shows its About dialog.
+  if (line.command.empty() && !line.registerProgram) line.command = "about";
   return line;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The command line TortoiseProc is started with: "/command:NAME" and options "/key" or
-// "/key:value", each one argument (already split by the caller's quoting rules).
+// "/key:value", each one argument (already split by the caller's quoting rules). Options may
+// begin with "-" as well as "/", as TortoiseSVN accepts both.
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tortoiseproc {
@@ -18,13 +20,18 @@ enum class CloseOnEnd {
 };
 
 struct CommandLine {
-  std::string command;                        // lower case, e.g. "commit"
-  std::vector<std::filesystem::path> paths;   // "/path:" split at '*'
-  std::optional<std::string> url;             // "/url:"
-  std::optional<std::string> logMessage;      // "/logmsg:"
-  std::optional<std::string> revision;        // "/revision:N" or "/rev:N"
-  bool askRevision = false;                   // "/rev" without a value
-  CloseOnEnd closeOnEnd = CloseOnEnd::Never;  // "/closeonend:N"
+  std::string command;                       // lower case, e.g. "commit"; "about" when none
+  std::vector<std::filesystem::path> paths;  // "/path:" split at '*'
+  std::optional<std::string> url;            // "/url:"
+  std::optional<std::string> logMessage;     // "/logmsg:"
+  std::optional<std::filesystem::path> logMessageFile;  // "/logmsgfile:" (wins over /logmsg)
+  std::optional<std::string> rev;                       // "/rev:N", the revision of an update
+  bool askRevision = false;                             // "/rev" without a value: ask for it
+  std::optional<std::string> revision;                  // "/revision:N", the revision of a checkout
+  std::optional<std::string> startRevision;   // "/startrev:N", the newest revision a log shows
+  std::optional<std::string> endRevision;     // "/endrev:N", the oldest revision a log shows
+  CloseOnEnd closeOnEnd = CloseOnEnd::Never;  // "/closeonend:N"; a bare "/closeonend" is 0
+  bool nonRecursive = false;                  // "/nonrecursive": not into subfolders
   bool noQuestion = false;                    // "/noquestion"
   bool noTempFile = false;                    // "/notempfile"
   bool registerProgram = false;               // "--register"
@@ -34,6 +41,11 @@ struct CommandLine {
 // Parses the arguments after the program name. Throws std::invalid_argument naming the
 // argument that cannot be understood.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// A revision as svn takes it: a number, one of the keywords HEAD, BASE, COMMITTED and PREV in
+// any letter case (given back in capitals), or a date in braces ("{2024-05-01}"); nothing for
+// anything else.
+std::optional<std::string> NormalRevision(std::string_view text);
 
 // The argument vector as one readable line (arguments with blanks or quotes in double quotes).
 std::string JoinForDisplay(const std::vector<std::string>& arguments);

@@ -9,6 +9,8 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -18,6 +20,23 @@ namespace tortoiseproc {
 namespace {
 
 constexpr const char* kLogLimit = "100";
+constexpr const char* kRevisionForms = "a number, HEAD, BASE, COMMITTED, PREV or a {date}";
+
+// The text of a log message file (UTF-8, a byte-order mark dropped). Throws
+// std::runtime_error naming the file when it cannot be read.
+std::string ReadMessageFile(const fs::path& file) {
+  std::error_code error;
+  std::ifstream in(file, std::ios::binary);
+  if (!fs::is_regular_file(file, error) || !in) {
+    throw std::runtime_error("the log message file '" + file.string() + "' cannot be read");
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    throw std::runtime_error("the log message file '" + file.string() + "' cannot be read");
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  return text;
+}
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
@@ -36,12 +55,6 @@ bool IsAuthorizationFailure(const std::string& error) {
   return error.find("E170001") != std::string::npos || error.find("E215004") != std::string::npos;
 }
 
-bool IsValidRevision(const std::string& revision) {
-  return revision == "HEAD" ||
-         (!revision.empty() && std::all_of(revision.begin(), revision.end(),
-                                           [](unsigned char c) { return c >= '0' && c <= '9'; }));
-}
-
 // A changed item that can be committed or reverted (not merely unversioned or ignored).
 bool IsVersionedChange(const StatusEntry& entry) {
   static const std::set<std::string> kUnchanged{"normal", "none", "ignored", "external",
@@ -55,13 +68,6 @@ bool IsBelow(const fs::path& item, const fs::path& folder) {
   return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
-std::vector<std::string> Strings(const std::vector<fs::path>& paths) {
-  std::vector<std::string> strings;
-  strings.reserve(paths.size());
-  for (const fs::path& path : paths) strings.push_back(path.string());
-  return strings;
-}
-
 void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
   to.insert(to.end(), more.begin(), more.end());
 }
@@ -71,7 +77,8 @@ class SvnPropertyStore : public PropertyStore {
   SvnPropertyStore(SvnClient& svn, fs::path item) : svn_(svn), item_(std::move(item)) {}
 
   std::vector<std::pair<std::string, std::string>> List() override {
-    const ProgramResult result = svn_.Svn({"proplist", "--verbose", "--xml", item_.string()});
+    const ProgramResult result =
+        svn_.Svn({"proplist", "--verbose", "--xml", SvnPath(item_.string())});
     if (!result.Succeeded()) throw std::runtime_error(result.ErrorText("svn"));
     pugi::xml_document document;
     if (!document.load_buffer(result.out.data(), result.out.size())) {
@@ -86,11 +93,11 @@ class SvnPropertyStore : public PropertyStore {
   }
 
   void Set(const std::string& name, const std::string& value) override {
-    Check(svn_.Svn({"propset", name, value, item_.string()}));
+    Check(svn_.Svn({"propset", name, value, SvnPath(item_.string())}));
   }
 
   void Remove(const std::string& name) override {
-    Check(svn_.Svn({"propdel", name, item_.string()}));
+    Check(svn_.Svn({"propdel", name, SvnPath(item_.string())}));
   }
 
  private:
@@ -107,7 +114,7 @@ class SvnRepositoryLister : public RepositoryLister {
   explicit SvnRepositoryLister(SvnClient& svn) : svn_(svn) {}
 
   std::vector<Item> List(const std::string& url) override {
-    const ProgramResult result = svn_.Svn({"list", "--xml", url});
+    const ProgramResult result = svn_.Svn({"list", "--xml", SvnPath(url)});
     if (!result.Succeeded()) throw std::runtime_error(result.ErrorText("svn"));
     pugi::xml_document document;
     if (!document.load_buffer(result.out.data(), result.out.size())) {
@@ -228,7 +235,7 @@ int Commands::Commit() {
   const auto& paths = Paths();
   std::vector<StatusEntry> entries;
   try {
-    entries = svn_.Status(paths);
+    entries = svn_.Status(paths, line_.nonRecursive);
   } catch (const std::runtime_error& e) {
     return Fail("Commit", e.what());
   }
@@ -252,7 +259,15 @@ int Commands::Commit() {
     return kExitOk;
   }
 
-  const auto request = ui_.AskCommit(choices, Base(), line_.logMessage.value_or(""));
+  std::string preset = line_.logMessage.value_or("");
+  if (line_.logMessageFile) {
+    try {
+      preset = ReadMessageFile(*line_.logMessageFile);
+    } catch (const std::runtime_error& e) {
+      return Fail("Commit", e.what());
+    }
+  }
+  const auto request = ui_.AskCommit(choices, Base(), preset);
   if (!request) {
     log_.Write("result", "commit cancelled");
     return kExitOk;
@@ -283,13 +298,13 @@ int Commands::Commit() {
 
   if (!toAdd.empty()) {
     std::vector<std::string> add{"add", "--parents", "--depth", "empty"};
-    Append(add, Strings(toAdd));
+    Append(add, SvnPaths(toAdd));
     const ProgramResult added = svn_.Svn(add);
     if (!added.Succeeded()) return Finish("Commit", added, false);
   }
   if (!missing.empty()) {
     std::vector<std::string> remove{"delete"};
-    Append(remove, Strings(missing));
+    Append(remove, SvnPaths(missing));
     const ProgramResult removed = svn_.Svn(remove);
     if (!removed.Succeeded()) return Finish("Commit", removed, false);
   }
@@ -306,14 +321,14 @@ int Commands::Commit() {
   });
   std::vector<std::string> commit{"commit", "--force-log", "-m", request->message};
   if (!deletedFolder) Append(commit, {"--depth", "empty"});
-  Append(commit, Strings({targets.begin(), targets.end()}));
+  Append(commit, SvnPaths({targets.begin(), targets.end()}));
   return Finish("Commit", SvnWithLogin(commit), false);
 }
 
 int Commands::Add() {
   std::vector<StatusEntry> entries;
   try {
-    entries = svn_.Status(Paths());
+    entries = svn_.Status(Paths(), line_.nonRecursive);
   } catch (const std::runtime_error& e) {
     return Fail("Add", e.what());
   }
@@ -333,14 +348,14 @@ int Commands::Add() {
   }
   if (chosen->empty()) return kExitOk;
   std::vector<std::string> add{"add", "--parents", "--depth", "empty"};
-  Append(add, Strings(*chosen));
+  Append(add, SvnPaths(*chosen));
   return Finish("Add", svn_.Svn(add), true);
 }
 
 int Commands::Revert() {
   std::vector<StatusEntry> entries;
   try {
-    entries = svn_.Status(Paths());
+    entries = svn_.Status(Paths(), line_.nonRecursive);
   } catch (const std::runtime_error& e) {
     return Fail("Revert", e.what());
   }
@@ -359,14 +374,15 @@ int Commands::Revert() {
     return kExitOk;
   }
   if (chosen->empty()) return kExitOk;
-  std::vector<std::string> revert{"revert", "--depth", "infinity"};
-  Append(revert, Strings(*chosen));
+  std::vector<std::string> revert{"revert", "--depth", line_.nonRecursive ? "empty" : "infinity"};
+  Append(revert, SvnPaths(*chosen));
   return Finish("Revert", svn_.Svn(revert), true);
 }
 
 int Commands::Update() {
   const auto& paths = Paths();
-  std::optional<std::string> revision = line_.revision;
+  if (line_.revision) throw UsageError("/command:update takes its revision as /rev:N");
+  std::optional<std::string> revision = line_.rev;
   if (!revision) {
     revision = line_.askRevision ? ui_.AskRevision("Update to revision") : "HEAD";
     if (!revision) {
@@ -374,23 +390,23 @@ int Commands::Update() {
       return kExitOk;
     }
   }
-  if (!IsValidRevision(*revision)) {
-    return Fail("Update", "'" + *revision + "' is no revision (a number or HEAD)");
-  }
-  std::vector<std::string> update{"update", "--accept", "postpone", "-r", *revision};
-  Append(update, Strings(paths));
+  const auto normal = NormalRevision(*revision);
+  if (!normal) return Fail("Update", "'" + *revision + "' is no revision (" + kRevisionForms + ")");
+  std::vector<std::string> update{"update", "--accept", "postpone", "-r", *normal};
+  if (line_.nonRecursive) update.push_back("--non-recursive");
+  Append(update, SvnPaths(paths));
   return Finish("Update", SvnWithLogin(update), false);
 }
 
 int Commands::Cleanup() {
   std::vector<std::string> cleanup{"cleanup"};
-  Append(cleanup, Strings(Paths()));
+  Append(cleanup, SvnPaths(Paths()));
   return Finish("Cleanup", svn_.Svn(cleanup), true);
 }
 
 int Commands::Remove() {
   std::vector<std::string> remove{"delete"};
-  Append(remove, Strings(Paths()));
+  Append(remove, SvnPaths(Paths()));
   ProgramResult result = svn_.Svn(remove);
   if (result.started && !result.Succeeded() && result.err.find("E195006") != std::string::npos &&
       ui_.Confirm("The item has local modifications. Remove it anyway and lose them?", false)) {
@@ -421,7 +437,7 @@ int Commands::Rename() {
     log_.Write("result", "rename cancelled");
     return kExitOk;
   }
-  return Finish("Rename", svn_.Svn({"move", item.string(), target.string()}), true);
+  return Finish("Rename", svn_.Svn({"move", SvnPath(item.string()), target.string()}), true);
 }
 
 int Commands::CreateRepository() {
@@ -435,6 +451,7 @@ int Commands::CreateRepository() {
 
 int Commands::Checkout() {
   const fs::path target = WithoutTrailingSeparator(OnePath());
+  if (line_.rev) throw UsageError("/command:checkout takes its revision as /revision:N");
   std::optional<std::string> url = line_.url;
   if (!url || url->empty()) {
     url = ui_.AskUrl(target);
@@ -452,21 +469,33 @@ int Commands::Checkout() {
       return kExitOk;
     }
   }
-  if (!IsValidRevision(*revision)) {
-    return Fail("Checkout", "'" + *revision + "' is no revision (a number or HEAD)");
+  const auto normal = NormalRevision(*revision);
+  if (!normal) {
+    return Fail("Checkout", "'" + *revision + "' is no revision (" + kRevisionForms + ")");
   }
-  return Finish("Checkout", SvnWithLogin({"checkout", "-r", *revision, *url, target.string()}),
-                false);
+  // The destination is taken literally by svn: no peg "@" there.
+  std::vector<std::string> checkout{"checkout", "-r", *normal};
+  if (line_.nonRecursive) checkout.push_back("--non-recursive");
+  Append(checkout, {SvnPath(*url), target.string()});
+  return Finish("Checkout", SvnWithLogin(checkout), false);
 }
 
 int Commands::ShowLog() {
   const fs::path item = Paths().front();
-  // Newest first up to the repository's newest change, also when the working copy is older;
-  // an item that no longer exists there shows the history up to its own revision.
-  ProgramResult result =
-      SvnWithLogin({"log", "--verbose", "--limit", kLogLimit, "-r", "HEAD:0", item.string()});
-  if (!result.Succeeded()) {
-    result = SvnWithLogin({"log", "--verbose", "--limit", kLogLimit, item.string()});
+  const std::string target = SvnPath(item.string());
+  ProgramResult result;
+  if (line_.startRevision || line_.endRevision) {
+    // From the newest revision asked for down to the oldest.
+    const std::string range =
+        line_.startRevision.value_or("HEAD") + ":" + line_.endRevision.value_or("0");
+    result = SvnWithLogin({"log", "--verbose", "--limit", kLogLimit, "-r", range, target});
+  } else {
+    // Newest first up to the repository's newest change, also when the working copy is older;
+    // an item that no longer exists there shows the history up to its own revision.
+    result = SvnWithLogin({"log", "--verbose", "--limit", kLogLimit, "-r", "HEAD:0", target});
+    if (!result.Succeeded()) {
+      result = SvnWithLogin({"log", "--verbose", "--limit", kLogLimit, target});
+    }
   }
   if (!result.Succeeded()) return Fail("Log Messages", result.ErrorText("svn"));
   ui_.ShowText("Log Messages - " + item.string(), Trimmed(result.out));
@@ -475,7 +504,7 @@ int Commands::ShowLog() {
 
 int Commands::CheckForModifications() {
   std::vector<std::string> status{"status"};
-  Append(status, Strings(Paths()));
+  Append(status, SvnPaths(Paths()));
   const ProgramResult result = svn_.Svn(status);
   if (!result.Succeeded()) return Fail("Check for Modifications", result.ErrorText("svn"));
   const std::string changes = Trimmed(result.out);
@@ -488,7 +517,7 @@ int Commands::BrowseRepository() {
   std::string url = line_.url.value_or("");
   if (url.empty()) {
     const fs::path item = Paths().front();
-    const ProgramResult info = svn_.Svn({"info", "--show-item", "url", item.string()});
+    const ProgramResult info = svn_.Svn({"info", "--show-item", "url", SvnPath(item.string())});
     if (!info.Succeeded()) return Fail("Repository Browser", info.ErrorText("svn"));
     url = Trimmed(info.out);
   }

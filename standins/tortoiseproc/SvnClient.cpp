@@ -127,9 +127,22 @@ ProgramResult SvnClient::Run(const std::string& program, const std::vector<std::
   return result;
 }
 
-std::vector<StatusEntry> SvnClient::Status(const std::vector<fs::path>& paths) {
+std::string SvnPath(const std::string& path) {
+  return path.find('@') == std::string::npos ? path : path + "@";
+}
+
+std::vector<std::string> SvnPaths(const std::vector<fs::path>& paths) {
+  std::vector<std::string> arguments;
+  arguments.reserve(paths.size());
+  for (const fs::path& path : paths) arguments.push_back(SvnPath(path.string()));
+  return arguments;
+}
+
+std::vector<StatusEntry> SvnClient::Status(const std::vector<fs::path>& paths, bool nonRecursive) {
   std::vector<std::string> arguments{"status", "--xml"};
-  for (const fs::path& path : paths) arguments.push_back(path.string());
+  if (nonRecursive) arguments.push_back("--non-recursive");
+  const std::vector<std::string> targets = SvnPaths(paths);
+  arguments.insert(arguments.end(), targets.begin(), targets.end());
   const ProgramResult result = Svn(arguments);
   if (!result.Succeeded()) throw std::runtime_error(result.ErrorText("svn"));
   // svn only warns about a path that is no working copy or does not exist, and ends with
@@ -155,7 +168,7 @@ std::vector<StatusEntry> SvnClient::Status(const std::vector<fs::path>& paths) {
     std::error_code error;
     item.isDirectory = fs::is_directory(item.path, error);
     entries.push_back(item);
-    if (!item.IsUnversioned() || !item.isDirectory) continue;
+    if (nonRecursive || !item.IsUnversioned() || !item.isDirectory) continue;
     // svn names only the top of an unversioned tree; list what is inside it too.
     std::vector<StatusEntry> inside;
     for (fs::recursive_directory_iterator it(item.path, error), end; !error && it != end;

@@ -49,9 +49,11 @@ class SvnClient {
   ProgramResult SvnAdmin(const std::vector<std::string>& arguments);
 
   // The changed and unversioned items below the given paths ("svn status --xml"); items in
-  // unversioned folders are listed too, folders before their contents. Throws
-  // std::runtime_error with svn's error text when svn fails.
-  std::vector<StatusEntry> Status(const std::vector<std::filesystem::path>& paths);
+  // unversioned folders are listed too, folders before their contents. `nonRecursive` lists
+  // only the paths and their direct items. Throws std::runtime_error with svn's error text when
+  // svn fails.
+  std::vector<StatusEntry> Status(const std::vector<std::filesystem::path>& paths,
+                                  bool nonRecursive = false);
 
  private:
   // Runs the program; `input` is written to its standard input, which is then closed.
@@ -61,6 +63,13 @@ class SvnClient {
   RunLog& log_;
   std::optional<Credentials> credentials_;
 };
+
+// A path or URL as an argument that svn reads as an existing item: svn takes the text after
+// its last "@" for a peg revision, so a final "@" is added when the text holds one ("Kunden@2024"
+// becomes "Kunden@2024@"). Not for the destination of a checkout or move, which svn takes
+// literally.
+std::string SvnPath(const std::string& path);
+std::vector<std::string> SvnPaths(const std::vector<std::filesystem::path>& paths);
 
 // True when svn's output of an update or checkout reports a conflict or a merged item.
 bool ReportsConflicts(const std::string& svnOutput);

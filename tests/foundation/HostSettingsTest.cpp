@@ -94,10 +94,7 @@ TEST_F(HostSettingsTest, DatabaseSettingsFileIsTwelveAnsiLinesWithCrLf) {
             "bersicht\r\nShared;\"Common Code\"\r\nOrders,\"Order Details\"\r\n"
             "255\r\nBeforeExport\r\n-1\r\nAfterImport\r\n0\r\n0\r\n-1\r\nMakeMde\r\n1\r\n");
 
-  // A project folder that the ANSI code page cannot hold is refused; the old file stays.
   const std::string before = ReadBytes(TavroFile());
-  EXPECT_FALSE(settings.WriteDatabaseSettings("/work/表", ""));
-  EXPECT_EQ(ReadBytes(TavroFile()), before);
 
   // Loading reads it back.
   settings.ProjectFolder.clear();
@@ -246,15 +243,73 @@ TEST_F(HostSettingsTest, DatabaseFolderThatCannotBeWrittenGivesFalseAndWritesNot
   EXPECT_EQ(ReadBytes(DataFolder()), "not a folder");
   EXPECT_EQ(ReadBytes(moved / "Orders.tavro"), before);
 
-  // SaveSettings still writes the configuration file.
+  // SaveSettings still writes the configuration file, and reports the failed half.
   settings.Language = 2000;
-  EXPECT_TRUE(settings.SaveSettings());
+  EXPECT_FALSE(settings.SaveSettings());
   EXPECT_NE(ReadBytes(ConfigPath()).find("<Language value=\"2000\""), std::string::npos);
   EXPECT_EQ(ReadBytes(DataFolder()), "not a folder");
   EXPECT_EQ(ReadBytes(moved / "Orders.tavro"), before);
 
   std::filesystem::remove(DataFolder());
   std::filesystem::rename(moved, DataFolder());
+}
+
+// Values beyond the ANSI code page make the file UTF-8 with a byte-order mark, which loads
+// back; values within it keep the file in the code page.
+TEST_F(HostSettingsTest, ValuesBeyondTheAnsiCodePageAreSavedAsUtf8WithByteOrderMark) {
+  OpenDatabase();
+  const struct {
+    const char* folder;
+    const char* table;
+    bool ansi;
+  } cases[] = {
+      {"/work/Проект", "Orders", false},
+      {"/work/Übersicht", "Łódź", false},
+      {"/work/表", "Łódź", false},
+      {"/work/Übersicht", "Größe €", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder + std::string(" ") + c.table);
+    TSettingsManager& settings = MakeSettings();
+    settings.ProjectFolder = c.folder;
+    settings.DataTables = {c.table};
+    settings.DatabaseValidObjects = 0x0003;
+    ASSERT_TRUE(settings.SaveSettings());
+    const std::string bytes = ReadBytes(TavroFile());
+    EXPECT_EQ(bytes.starts_with("\xEF\xBB\xBF"), !c.ansi);
+    EXPECT_NE(bytes.find("\r\n"), std::string::npos);
+
+    TSettingsManager& reloaded = MakeSettings();
+    EXPECT_EQ(reloaded.ProjectFolder, c.folder);
+    EXPECT_EQ(reloaded.DataTables, std::vector<std::string>{c.table});
+    EXPECT_EQ(reloaded.DatabaseValidObjects, 0x0003);
+  }
+}
+
+// The configuration file is what makes settings load: without one nothing is read, also not
+// the per-database file.
+TEST_F(HostSettingsTest, WithoutConfigurationFileNothingIsRead) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  settings.ProjectFolder = "/in/memory";
+  std::filesystem::remove(ConfigPath());
+  WriteBytes(TavroFile(), Lines({"/wc/orders", "Shared", "*", "255"}));
+  EXPECT_TRUE(settings.LoadSettings());
+  EXPECT_TRUE(settings.SettingsLoaded);
+  EXPECT_EQ(settings.ProjectFolder, "/in/memory");
+  EXPECT_TRUE(settings.AdditionalFolders.empty());
+}
+
+// A NUL byte in a list line ends that line's list; loading finishes.
+TEST_F(HostSettingsTest, NulByteInAListLineEndsTheList) {
+  OpenDatabase();
+  TSettingsManager& settings = MakeSettings();
+  const char bytes[] = "/wc\n\x02\x00N\nT1,\x00T2\n";
+  WriteBytes(TavroFile(), std::string(bytes, sizeof bytes - 1));
+  EXPECT_TRUE(settings.LoadSettings());
+  EXPECT_EQ(settings.ProjectFolder, "/wc");
+  EXPECT_TRUE(settings.AdditionalFolders.empty());
+  EXPECT_EQ(settings.DataTables, (std::vector<std::string>{"T1", ""}));
 }
 
 TEST_F(HostSettingsTest, DatabaseWithoutSettingsFileDoesNotInheritTheLastOne) {

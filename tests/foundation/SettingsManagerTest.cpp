@@ -197,6 +197,41 @@ TEST_F(SettingsTest, MalformedConfigurationIsReportedAndNeverLost) {
   EXPECT_EQ(ReadBytes(ConfigPath()), broken);
 }
 
+// A file read as UTF-8 that holds other bytes is refused when it loads, as a malformed one
+// is, so that it is kept beside a newly written one; declared ISO-8859-1, the same byte is a
+// letter.
+TEST_F(SettingsTest, ConfigurationWithBytesThatAreNoUtf8IsRefusedWhenItLoads) {
+  TSettingsManager settings(true);
+  settings.Language = 2000;
+  ASSERT_TRUE(settings.SaveSettings());
+  const std::string body =
+      "<TAVRO><Settings><LogFileFormat value=\"Gr\xFC\xDF"
+      "e\"/>"
+      "<Language value=\"1000\"/></Settings></TAVRO>";
+  for (const std::string& declaration :
+       {std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>"), std::string()}) {
+    const std::string bad = declaration + body;
+    WriteBytes(ConfigPath(), bad);
+    try {
+      settings.LoadSettings();
+      FAIL() << "bytes that are no UTF-8 must be refused";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("tavro_svn.cfg"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("<LogFileFormat>"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(settings.SettingsLoaded);
+    EXPECT_EQ(settings.Language, 2000);
+    ASSERT_TRUE(settings.SaveSettings());
+    EXPECT_EQ(ReadBytes(ConfigPath().string() + ".unreadable"), bad);
+    std::filesystem::remove(ConfigPath().string() + ".unreadable");
+  }
+
+  WriteBytes(ConfigPath(), "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + body);
+  ASSERT_TRUE(settings.LoadSettings());
+  EXPECT_EQ(settings.LogFileFormat, "Grüße");
+  EXPECT_TRUE(settings.SaveSettings());
+}
+
 TEST_F(SettingsTest, WithoutAppDataTheConfigurationLiesBesideTheModule) {
   EnvGuard noAppData("APPDATA", std::nullopt);
   EnvGuard noXdg("XDG_CONFIG_HOME", std::nullopt);
@@ -274,6 +309,21 @@ TEST(DelimitedText, QuotesWhereNeededAndSplitsAsDelphiDoes) {
   EXPECT_EQ(SplitDelimitedText("  a ; b", ';'), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(SplitDelimitedText("a;", ';'), (std::vector<std::string>{"a", ""}));
   EXPECT_EQ(SplitDelimitedText("T1,T2", ','), (std::vector<std::string>{"T1", "T2"}));
+}
+
+TEST(DelimitedText, NulEndsTheText) {
+  using List = std::vector<std::string>;
+  const std::pair<std::string, List> cases[] = {
+      {std::string("\x02\0N", 3), {}},
+      {std::string("\0", 1), {}},
+      {std::string("a;b\0;c", 6), {"a", "b"}},
+      {std::string("a;\0b", 4), {"a", ""}},
+      {std::string("\"quo\0ted\";x", 11), {"quo"}},
+      {std::string(" \0 a", 4), {}},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(SplitDelimitedText(text, ';'), expected) << testing::PrintToString(text);
+  }
 }
 
 }  // namespace

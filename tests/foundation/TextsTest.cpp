@@ -140,6 +140,40 @@ TEST_F(TextsTest, PlaceholdersAreReplacedExactly) {
   EXPECT_TRUE(ExpandPlaceholders(com::Variant::Null()).isNull());
 }
 
+// Without settings of its own, the process-wide state takes the user's locale, and {Date} and
+// {DateTime} are written in its short date and long time formats.
+TEST(RegionalPlaceholders, DateAndDateTimeFollowTheUsersLocale) {
+  const struct {
+    const char* locale;
+    const char* datePattern;
+    const char* timePattern;
+  } cases[] = {
+      {"de_DE.UTF-8", "dd.mm.yy", "hh:nn:ss"},
+      {"en_GB.UTF-8", "dd/mm/yyyy", "hh:nn:ss"},
+      {"en_US.UTF-8", "m/d/yy", "h:nn:ss AMPM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const testsupport::EnvGuard all("LC_ALL", c.locale);
+    TGlobalsScope globals;
+    const com::DateTime now = com::DateTime::Now();
+    const std::string date = ExpandPlaceholders(com::Variant("{Date}")).toString();
+    const std::string dateTime = ExpandPlaceholders(com::Variant("{DateTime}")).toString();
+    const com::DateTime after = com::DateTime::Now();
+    // The test may straddle midnight: either day's form is right.
+    const platform::FormatSettings& regional = globals->RegionalSettings;
+    EXPECT_TRUE(date == platform::FormatDateTime(c.datePattern, now, regional) ||
+                date == platform::FormatDateTime(c.datePattern, after, regional))
+        << date;
+    EXPECT_EQ(dateTime.rfind(date + " ", 0), 0u) << dateTime;
+    const std::string time = dateTime.substr(date.size() + 1);
+    EXPECT_TRUE(time == platform::FormatDateTime(c.timePattern, now, regional) ||
+                time == platform::FormatDateTime(c.timePattern, after, regional) ||
+                time.empty())  // exactly midnight
+        << dateTime;
+  }
+}
+
 TEST_F(TextsTest, RevisionPlaceholdersNeedWorkingCopyFacts) {
   globals->RegionalSettings = platform::FormatSettings::German();
   const com::Variant text("r{SVNRevision} of {SVNDate} ({SVNDateTime})");

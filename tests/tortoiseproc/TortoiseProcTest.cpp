@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,12 +85,17 @@ class TortoiseProc : public testing::Test {
   static Outcome Svnadmin(const std::vector<std::string>& arguments) {
     return Start("svnadmin", arguments, QProcessEnvironment::systemEnvironment());
   }
+  // A path as svn reads it (a final "@" when it holds one, see svn's peg revisions).
+  static std::string Target(const fs::path& path) {
+    const std::string text = path.string();
+    return text.find('@') == std::string::npos ? text : text + "@";
+  }
   static std::string Item(const std::string& item, const fs::path& path) {
-    std::string text = Svn({"info", "--show-item", item, path.string()}).out;
+    std::string text = Svn({"info", "--show-item", item, Target(path)}).out;
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
   }
-  static std::string Status(const fs::path& path) { return Svn({"status", path.string()}).out; }
+  static std::string Status(const fs::path& path) { return Svn({"status", Target(path)}).out; }
 
   fs::path LogFile() const { return temp_ / "TortoiseProc.log"; }
   bool Logged(const std::string& text) const { return log.find(text) != std::string::npos; }
@@ -483,7 +489,6 @@ TEST_F(TortoiseProc, RefusesCommandLinesItCannotCarryOut) {
       {"/command:frobnicate", "/path:/tmp"},
       {"/command:commit"},                         // no path
       {"/command:rename", "/path:/tmp/a*/tmp/b"},  // two paths for a one-path command
-      {"/path:/tmp"},                              // no command
       {"commit"},                                  // no option at all
   };
   for (const auto& line : lines) {
@@ -507,6 +512,159 @@ TEST_F(TortoiseProc, AnswersFileSuppliesTheDialogs) {
       0)
       << log;
   EXPECT_NE(Svn({"log", url_}).out.find(" from the file"), std::string::npos);
+}
+
+// svn reads the text after an "@" as a peg revision: names holding one still work with every
+// command, and a checkout lands in a folder of exactly the name asked for.
+TEST_F(TortoiseProc, PathsHoldingAnAtSignWorkWithEveryCommand) {
+  const fs::path wc = WorkingCopy("wc@2024");
+  const fs::path object = wc / "Kunden@2024.frm";
+  const fs::path renamed = wc / "Kunden@2025.frm";
+  testsupport::WriteBytes(object, "one\n");
+  struct Step {
+    std::vector<std::string> line;
+    std::map<std::string, std::string> answers;
+    std::function<void()> prepare;
+    std::function<bool()> done;
+  };
+  const std::vector<Step> steps{
+      {{"/command:add", PathArgument(object)},
+       {},
+       [] {},
+       [&] { return Status(wc).starts_with("A"); }},
+      {{"/command:commit", PathArgument(object), "/logmsg:first"},
+       {},
+       [] {},
+       [&] { return Item("revision", url_) == "1" && Status(wc).empty(); }},
+      {{"/command:properties", PathArgument(object)},
+       {{"PROPNAME", "tavro:kind"}, {"PROPVALUE", "form"}},
+       [] {},
+       [&] {
+         return Svn({"propget", "tavro:kind", object.string() + "@"}).out == "form\n";
+       }},
+      {{"/command:revert", PathArgument(object)},
+       {},
+       [&] { testsupport::WriteBytes(object, "x\n"); },
+       [&] { return testsupport::ReadBytes(object) == "one\n" && Status(wc).empty(); }},
+      {{"/command:commit", PathArgument(wc), "/logmsg:second"},
+       {},
+       [&] { testsupport::WriteBytes(object, "two\n"); },
+       [&] { return Item("revision", url_) == "2"; }},
+      {{"/command:update", "/rev:1", PathArgument(object)},
+       {},
+       [] {},
+       [&] { return testsupport::ReadBytes(object) == "one\n"; }},
+      {{"/command:update", PathArgument(wc)},
+       {},
+       [] {},
+       [&] { return testsupport::ReadBytes(object) == "two\n"; }},
+      {{"/command:log", PathArgument(object)},
+       {},
+       [] {},
+       [&] { return Logged("show: ") && Logged("second"); }},
+      {{"/command:repostatus", PathArgument(object)},
+       {},
+       [] {},
+       [&] { return Logged("No local modifications."); }},
+      {{"/command:rename", PathArgument(object), "/noquestion"},
+       {{"NEWNAME", renamed.filename().string()}},
+       [] {},
+       [&] { return fs::exists(renamed) && !fs::exists(object); }},
+      {{"/command:remove", PathArgument(renamed)},
+       {},
+       [] {},
+       [&] { return !fs::exists(renamed) && Status(wc).find("D ") != std::string::npos; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(JoinLine(step.line));
+    step.prepare();
+    EXPECT_EQ(Tortoise(step.line, step.answers).exitCode, 0) << log;
+    EXPECT_TRUE(step.done()) << log << Status(wc);
+  }
+
+  // A repository folder with "@" in its URL, checked out into a folder with "@" in its name.
+  ASSERT_EQ(Svn({"mkdir", "-m", "folder", url_ + "/Stand@2024@"}).exitCode, 0);
+  const fs::path target = temp_ / "co@5";
+  EXPECT_EQ(Tortoise({"/command:checkout", PathArgument(target), "/url:" + url_ + "/Stand@2024"})
+                .exitCode,
+            0)
+      << log;
+  EXPECT_TRUE(fs::exists(target / ".svn" / "entries")) << log;
+  EXPECT_FALSE(fs::exists(temp_ / "co@5@"));
+}
+
+// Options with "-" as with "/"; no command shows About; the revision forms of update, checkout
+// and log; a commit message from a file; non-recursive update and commit.
+TEST_F(TortoiseProc, CommandLineFormsOfTortoiseSvn) {
+  const fs::path wc = WorkingCopyWithFile();
+  fs::create_directories(wc / "sub");
+  testsupport::WriteBytes(wc / "sub" / "b.txt", "b\n");
+  ASSERT_EQ(Svn({"add", (wc / "sub").string()}).exitCode, 0);
+  ASSERT_EQ(Svn({"commit", "-m", "second", wc.string()}).exitCode, 0);  // r2
+  testsupport::WriteBytes(wc / "a.txt", "three\n");
+  ASSERT_EQ(Svn({"commit", "-m", "third", wc.string()}).exitCode, 0);  // r3
+
+  EXPECT_EQ(Tortoise({}).exitCode, 0) << log;
+  EXPECT_TRUE(Logged("About TortoiseProc")) << log;
+  EXPECT_EQ(Tortoise({"-command:about"}).exitCode, 0) << log;
+  EXPECT_TRUE(Logged("About TortoiseProc")) << log;
+
+  // update /rev:PREV goes one change back; -rev works the same.
+  EXPECT_EQ(Tortoise({"-command:update", "-path:" + (wc / "a.txt").string(), "/rev:PREV"}).exitCode,
+            0)
+      << log;
+  EXPECT_EQ(testsupport::ReadBytes(wc / "a.txt"), "one\n");
+
+  // checkout takes /revision:N.
+  const fs::path old = temp_ / "old";
+  EXPECT_EQ(
+      Tortoise({"/command:checkout", PathArgument(old), "/url:" + url_, "/revision:1"}).exitCode, 0)
+      << log;
+  EXPECT_EQ(Item("revision", old), "1");
+  EXPECT_FALSE(fs::exists(old / "sub"));
+  EXPECT_EQ(
+      Tortoise({"/command:checkout", PathArgument(temp_ / "x"), "/url:" + url_, "/rev:1"}).exitCode,
+      2);
+
+  // log from /startrev down to /endrev.
+  EXPECT_EQ(Tortoise({"/command:log", PathArgument(wc), "/startrev:2", "/endrev:2"}).exitCode, 0);
+  EXPECT_TRUE(Logged("second")) << log;
+  EXPECT_FALSE(Logged("third")) << log;
+  EXPECT_FALSE(Logged("first")) << log;
+
+  // A bare /closeonend is level 0: the window stays open.
+  EXPECT_EQ(Tortoise({"/command:update", PathArgument(wc), "/closeonend"}).exitCode, 0);
+  EXPECT_TRUE(Logged("stays open")) << log;
+
+  // /nonrecursive: an update leaves subfolders alone, a commit takes the folder's own files.
+  const fs::path other = WorkingCopy("other");
+  ASSERT_EQ(Svn({"update", "-r", "2", other.string()}).exitCode, 0);
+  testsupport::WriteBytes(wc / "a.txt", "four\n");
+  testsupport::WriteBytes(wc / "sub" / "b.txt", "b changed\n");
+  testsupport::WriteBytes(temp_ / "message.txt",
+                          "\xEF\xBB\xBF"
+                          "from a file\nsecond line");
+  EXPECT_EQ(Tortoise({"/command:commit", PathArgument(wc), "/nonrecursive", "/logmsg:ignored",
+                      "/logmsgfile:" + (temp_ / "message.txt").string()},
+                     {{"FILES", "all"}})
+                .exitCode,
+            0)
+      << log;
+  EXPECT_EQ(Item("last-changed-revision", wc / "a.txt"), "4");
+  EXPECT_EQ(Status(wc), "M       " + (wc / "sub" / "b.txt").string() + "\n");
+  EXPECT_EQ(Svn({"log", "-r", "4", "--xml", url_}).out.find("ignored"), std::string::npos);
+  EXPECT_NE(Svn({"log", "-r", "4", "--xml", url_}).out.find("<msg>from a file\nsecond line</msg>"),
+            std::string::npos);
+  ASSERT_EQ(Svn({"commit", "-m", "five", wc.string()}).exitCode, 0);  // r5: sub/b.txt
+  EXPECT_EQ(Tortoise({"/command:update", PathArgument(other), "/nonrecursive"}).exitCode, 0) << log;
+  EXPECT_EQ(testsupport::ReadBytes(other / "a.txt"), "four\n");
+  EXPECT_EQ(testsupport::ReadBytes(other / "sub" / "b.txt"), "b\n");
+  testsupport::WriteBytes(wc / "a.txt", "six\n");
+  EXPECT_EQ(Tortoise({"/command:commit", PathArgument(wc),
+                      "/logmsgfile:" + (temp_ / "missing.txt").string()},
+                     {{"FILES", "all"}})
+                .exitCode,
+            1);
 }
 
 TEST_F(TortoiseProc, RegisterWritesProcPath) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,12 @@ struct HttpReply {
   // When set, the reply announces the whole body's length but the connection is closed after
   // this many bytes of it.
   std::optional<std::size_t> breakAfter;
+  // How the body's end is told: by Content-Length (the default), by chunked transfer encoding,
+  // or only by closing the connection (neither).
+  enum class Framing { Length, Chunked, Close } framing = Framing::Length;
+  // When not zero, the body goes out in pieces of this many bytes with `trickleDelay` between.
+  std::size_t trickleBytes = 0;
+  std::chrono::milliseconds trickleDelay{0};
 };
 
 class LoopbackHttpServer {
@@ -121,19 +128,53 @@ class LoopbackHttpServer {
       if (!firstRequest_) firstRequest_ = Clock::now();
       if (const auto found = replies_.find(path); found != replies_.end()) reply = found->second;
     }
-    std::string response = "HTTP/1.1 " + std::to_string(reply.status) +
-                           (reply.status == 200 ? " OK" : " Error") +
-                           "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                           "\r\nConnection: close\r\n\r\n";
-    response += reply.body.substr(0, reply.breakAfter.value_or(reply.body.size()));
-    std::size_t sent = 0;
-    while (sent < response.size()) {
-      const ssize_t n =
-          ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      sent += static_cast<std::size_t>(n);
+    using Framing = HttpReply::Framing;
+    std::string status = "HTTP/1.1 " + std::to_string(reply.status) +
+                         (reply.status == 200 ? " OK" : " Error") + "\r\n";
+    if (reply.framing == Framing::Length) {
+      status += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    } else if (reply.framing == Framing::Chunked) {
+      status += "Transfer-Encoding: chunked\r\n";
+    }
+    status += "Connection: close\r\n\r\n";
+    if (!Send(connection, status)) return;
+    const std::string body = reply.body.substr(0, reply.breakAfter.value_or(reply.body.size()));
+    const std::size_t piece = reply.trickleBytes == 0 ? body.size() : reply.trickleBytes;
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+      if (at > 0 && !Pause(reply.trickleDelay)) return;
+      const std::string part = body.substr(at, piece);
+      std::string framed = part;
+      if (reply.framing == Framing::Chunked) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        framed = size + part + "\r\n";
+      }
+      if (!Send(connection, framed)) return;
+    }
+    if (reply.framing == Framing::Chunked && !reply.breakAfter && !Send(connection, "0\r\n\r\n")) {
+      return;
     }
     ::shutdown(connection, SHUT_WR);
+  }
+
+  bool Send(int connection, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Waits, ending early when the server stops; false then.
+  bool Pause(std::chrono::milliseconds delay) {
+    const auto until = Clock::now() + delay;
+    while (Clock::now() < until) {
+      if (stop_) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !stop_;
   }
 
   const Clock::time_point deadline_;

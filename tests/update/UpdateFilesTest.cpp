@@ -101,8 +101,9 @@ TEST_F(DownloadTest, ReplacesTheTargetOnlyOnCommit) {
   server.Set("/files/tavro_svn.so", {200, newContent});
   std::vector<std::uint64_t> progress;
   {
-    TStagedFile staged = DownloadUpdateFile(File(newContent.size()), folder.path(),
-                                            [&](std::uint64_t n) { progress.push_back(n); });
+    TDownloadOptions options;
+    options.Progress = [&](std::uint64_t n) { progress.push_back(n); };
+    TStagedFile staged = DownloadUpdateFile(File(newContent.size()), folder.path(), options);
     EXPECT_EQ(ReadBytes(folder / "tavro_svn.so"), "old module");
     EXPECT_TRUE(ReadBytes(staged.Temporary()) == newContent);
     EXPECT_EQ(staged.Temporary().parent_path(), folder.path());

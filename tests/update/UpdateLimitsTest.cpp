@@ -87,7 +87,9 @@ TEST_F(DownloadLimitTest, NoFileGrowsBeyondTheLargestSize) {
        }) {
     SCOPED_TRACE(c.name);
     try {
-      TStagedFile staged = DownloadUpdateFile(File(c.declared), folder.path(), {}, c.limit);
+      TDownloadOptions options;
+      options.MaxSize = c.limit;
+      TStagedFile staged = DownloadUpdateFile(File(c.declared), folder.path(), options);
       EXPECT_EQ(c.reason, nullptr) << "accepted";
       EXPECT_TRUE(ReadBytes(staged.Temporary()) == body);
     } catch (const TUpdateError& e) {

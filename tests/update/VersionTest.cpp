@@ -52,7 +52,9 @@ struct DocumentCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DocumentCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class VersionDocumentTest : public UpdateCheckTest,
                             public ::testing::WithParamInterface<DocumentCase> {};
@@ -137,7 +139,9 @@ struct FailureCase {
   const char* reason;  // part of the logged error
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class VersionFailureTest : public UpdateCheckTest,
                            public ::testing::WithParamInterface<FailureCase> {};

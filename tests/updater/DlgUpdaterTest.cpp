@@ -6,9 +6,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -51,14 +54,23 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
-TEST(DlgUpdaterTest, ShowsEachFileWithItsSizeAndReplacesThem) {
+// An installed add-in with an old module, and the update server the updater asks.
+struct Installation {
+  Installation() {
+    std::filesystem::create_directories(install);
+    WriteBytes(install / "tavro_svn.so", "old module");
+  }
   TempDir root;
   LoopbackHttpServer server;
-  const ScopedVariable updateUrl("TAVRO_UPDATE_URL", server.BaseUrl());
-  const ScopedVariable appData("APPDATA", (root / "appdata").string());
+  const ScopedVariable updateUrl{"TAVRO_UPDATE_URL", server.BaseUrl()};
+  const ScopedVariable appData{"APPDATA", (root / "appdata").string()};
   const std::filesystem::path install = root / "addin";
-  std::filesystem::create_directories(install);
-  WriteBytes(install / "tavro_svn.so", "old module");
+};
+
+TEST(DlgUpdaterTest, ShowsEachFileWithItsSizeAndReplacesThem) {
+  Installation installation;
+  LoopbackHttpServer& server = installation.server;
+  const std::filesystem::path& install = installation.install;
   WriteBytes(install / "tavro_svn.html", "old help");
   const std::string module(50000, 'M');
   const std::string help = "<html>new help</html>";
@@ -119,6 +131,68 @@ TEST(DlgUpdaterTest, ShowsEachFileWithItsSizeAndReplacesThem) {
   EXPECT_EQ(progress->maximum(), static_cast<int>(help.size()));
   EXPECT_TRUE(ReadBytes(install / "tavro_svn.so") == module);
   EXPECT_EQ(ReadBytes(install / "tavro_svn.html"), help);
+}
+
+// The download of a server that trickles can be cancelled from the window: by its button, by
+// closing it, by Escape. Nothing is replaced and no temporary file stays.
+TEST(DlgUpdaterTest, CancelStopsATricklingDownloadAndReplacesNothing) {
+  enum class Way { Button, Close, Escape };
+  for (const Way way : {Way::Button, Way::Close, Way::Escape}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Installation installation;
+    LoopbackHttpServer& server = installation.server;
+    const std::filesystem::path& install = installation.install;
+    testsupport::HttpReply trickle{200, std::string(70000, 'M')};
+    trickle.trickleBytes = 10;
+    trickle.trickleDelay = std::chrono::milliseconds(200);
+    server.Set("/files/tavro_svn.so", trickle);
+    server.Set("/version.xml", {200, "<tavro current=\"9.0\"><updates><file url=\"" +
+                                         server.Url("/files/tavro_svn.so") +
+                                         "\" size=\"70000\"/></updates></tavro>"});
+
+    TDlgUpdater dialog(install / "tavro_updater");
+    auto* cancel = dialog.findChild<QPushButton*>("btnCancel");
+    auto* progress = dialog.findChild<QProgressBar*>("prgProgress");
+    auto* info = dialog.findChild<QLabel*>("lblInfo");
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(dialog.findChild<QFrame*>("pnl1")->isAncestorOf(cancel));
+
+    // Once bytes arrive: a picture of the window, then the user's cancel.
+    std::optional<std::chrono::steady_clock::time_point> cancelledAt;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
+      if (cancelledAt || progress->value() <= 0) return;
+      if (way == Way::Button) {
+        const std::filesystem::path shots =
+            std::filesystem::path(TAVRO_BINARY_DIR) / "test-output" / "screenshots";
+        std::filesystem::create_directories(shots);
+        EXPECT_TRUE(dialog.grab().save(QString::fromStdString((shots / "updater.png").string())));
+        EXPECT_EQ(info->text(), "tavro_svn.so");
+        EXPECT_TRUE(cancel->isEnabled());
+      }
+      cancelledAt = std::chrono::steady_clock::now();
+      switch (way) {
+        case Way::Button:
+          QTest::mouseClick(cancel, Qt::LeftButton);
+          break;
+        case Way::Close:
+          dialog.close();
+          break;
+        case Way::Escape:
+          QTest::keyClick(&dialog, Qt::Key_Escape);
+          break;
+      }
+    });
+    watch.start(50);
+
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    ASSERT_TRUE(cancelledAt.has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - *cancelledAt, std::chrono::seconds(3));
+    EXPECT_EQ(dialog.Outcome().Result, TUpdateResult::Cancelled) << dialog.Outcome().Reason;
+    EXPECT_EQ(ReadBytes(install / "tavro_svn.so"), "old module");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install), {}), 1)
+        << "a temporary file stayed";
+  }
 }
 
 }  // namespace

@@ -252,4 +252,47 @@ TEST_F(UpdaterProgramTest, BadCommandLinesUpdateNothing) {
   ExpectOldFiles();
 }
 
+// Without a display the updater does not abort in the window system: it checks its arguments
+// first and then runs without a window, saying so.
+TEST_F(UpdaterProgramTest, WithoutADisplayItRunsWithoutAWindow) {
+  ServeBothFiles();
+  const auto run = [&](const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "TAVRO_UPDATER_HEADLESS"}) {
+      environment.remove(name);
+    }
+    environment.insert("TAVRO_UPDATE_URL", QString::fromStdString(server.BaseUrl()));
+    environment.insert("APPDATA", QString::fromStdString((root / "appdata").string()));
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(updater.string()), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    struct {
+      int exitCode;
+      std::string out;
+      std::string err;
+    } result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+             process.readAllStandardOutput().toStdString(),
+             process.readAllStandardError().toStdString()};
+    return result;
+  };
+  for (const QStringList& nothing : {QStringList{}, QStringList{"1", "2"}}) {
+    const auto result = run(nothing);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  const auto invalid = run({"abc"});
+  EXPECT_EQ(invalid.exitCode, 1) << invalid.err;
+  EXPECT_EQ(invalid.out.rfind("error: Fehler: \"abc\"", 0), 0u) << invalid.out;
+  EXPECT_TRUE(server.Requests().empty());
+
+  const auto updated = run({"999999999"});
+  EXPECT_EQ(updated.exitCode, 0) << updated.err;
+  EXPECT_EQ(updated.out, kSuccess + "\n");
+  EXPECT_NE(updated.err.find("no display"), std::string::npos) << updated.err;
+  EXPECT_NE(updated.err.find("tavro_svn.so"), std::string::npos) << updated.err;
+  EXPECT_TRUE(HasContent("tavro_svn.so", newModule));
+}
+
 }  // namespace

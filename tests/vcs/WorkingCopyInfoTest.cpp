@@ -68,8 +68,27 @@ TEST(SvnDate, UtcTimeStampsBecomeLocalTime) {
   }
   ::tzset();
   for (const char* bad : {"", "2024-05-01", "2024-05-01T22:11:12", "2024-05-01T22:11:12+02:00",
-                          "2024-13-01T22:11:12Z", "2024-05-01T22:11:12.5Zx", "yesterday"}) {
+                          "2024-13-01T22:11:12Z", "2024-05-01T22:11:12.5Zx", "yesterday",
+                          "0050-05-01T22:11:12Z", "0000-01-01T00:00:00Z", "0099-12-31T23:59:59Z"}) {
     EXPECT_FALSE(SvnDateToLocal(bad).has_value()) << bad;
+  }
+}
+
+// A date that no date-time value holds is the reader's own error, naming the date.
+TEST(SvnDate, StatusWithADateBeforeTheYear100IsTheReadersError) {
+  const std::string status =
+      "<?xml version=\"1.0\"?><status><target path=\".\"><entry path=\".\">"
+      "<wc-status item=\"normal\" props=\"none\" revision=\"3\">"
+      "<commit revision=\"3\"><date>0050-05-01T22:11:12.000000Z</date></commit>"
+      "</wc-status></entry></target></status>";
+  TWorkingCopyState state;
+  try {
+    AddSvnStatus(status, state);
+    FAIL() << "no error";
+  } catch (const ESvnError& e) {
+    EXPECT_NE(std::string(e.what()).find("0050-05-01T22:11:12"), std::string::npos) << e.what();
+  } catch (const std::exception& e) {
+    FAIL() << "not the reader's error: " << e.what();
   }
 }
 
@@ -218,7 +237,7 @@ TEST_F(WorkingCopyInfo, AFolderThatIsNoWorkingCopyIsAnErrorNamingIt) {
   EXPECT_FALSE(TSvnWorkingCopyInfo().Query("").has_value());
 }
 
-TEST_F(WorkingCopyInfo, IsWorkingCopyLooksForTheSvnEntryAtTheTop) {
+TEST_F(WorkingCopyInfo, IsWorkingCopyLooksForTheSvnEntryAtTheTopOrAbove) {
   const fs::path wc = CheckOutWithSvn(repositoryUrl_, Temp() / "wc");
   fs::create_directories(wc / "sub");
   fs::create_directories(Temp() / "fake");
@@ -229,13 +248,37 @@ TEST_F(WorkingCopyInfo, IsWorkingCopyLooksForTheSvnEntryAtTheTop) {
   EXPECT_TRUE(runner.IsWorkingCopy(wc.string()));
   EXPECT_TRUE(runner.IsWorkingCopy(wc.string() + "/"));
   EXPECT_TRUE(runner.IsWorkingCopy((Temp() / "fake").string()));
-  EXPECT_FALSE(runner.IsWorkingCopy((wc / "sub").string()));
   EXPECT_FALSE(runner.IsWorkingCopy((Temp() / "missing").string()));
   EXPECT_FALSE(runner.IsWorkingCopy((Temp() / "file.txt").string()));
   EXPECT_FALSE(runner.IsWorkingCopy()) << "empty argument and empty Path";
   runner.Path = wc.string();
   EXPECT_TRUE(runner.IsWorkingCopy());
   EXPECT_TRUE(runner.IsWorkingCopy(""));
+}
+
+// A project folder below the top of a working copy (where only the top holds ".svn") is a
+// working copy for the runner and gives the facts of its working copy.
+TEST_F(WorkingCopyInfo, AFolderBelowTheTopOfAWorkingCopyIsInsideIt) {
+  const fs::path wc = WorkingCopyWithFile();
+  const fs::path project = wc / "Datenbanken" / "Orders";
+  fs::create_directories(project);
+  testsupport::WriteBytes(project / "F_Main.frm", "form\n");
+  Svn({"add", (wc / "Datenbanken").string()});
+  Svn({"commit", "-m", "project", wc.string()});
+  ASSERT_FALSE(fs::exists(project / ".svn"));
+
+  TTortoiseSVN runner("");
+  for (const std::string& folder :
+       {project.string(), project.string() + "/", (wc / "Datenbanken").string(),
+        (project / ".." / ".").string()}) {
+    SCOPED_TRACE(folder);
+    EXPECT_TRUE(runner.IsWorkingCopy(folder));
+    const auto facts = TSvnWorkingCopyInfo().Query(folder);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->Revision, 2);
+  }
+  EXPECT_FALSE(runner.IsWorkingCopy((project / "F_Main.frm").string()));
+  EXPECT_FALSE(runner.IsWorkingCopy(Temp().string()));
 }
 
 TEST_F(WorkingCopyInfo, PathsWithBlanksQuotesAndLettersBeyondAsciiInAnyLocale) {

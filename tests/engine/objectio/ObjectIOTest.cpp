@@ -371,8 +371,7 @@ TEST_F(ObjectIOTest, StaleDescriptionThatCannotBeRemovedIsAWarning) {
 
 // Kinds that have no file format here fail with a line that says so.
 TEST_F(ObjectIOTest, KindsWithoutFormatFailWithALogLine) {
-  for (int kind :
-       {tavro::okDiagram, tavro::okRelation, tavro::okBar, tavro::okProperties, tavro::okSpec}) {
+  for (int kind : {tavro::okDiagram, tavro::okProperties}) {
     SCOPED_TRACE(kind);
     env_.ClearLog();
     EXPECT_FALSE(ExportObject(kind, "anything"));
@@ -384,10 +383,10 @@ TEST_F(ObjectIOTest, KindsWithoutFormatFailWithALogLine) {
     EXPECT_FALSE(ImportObject(kind, "anything"));
     EXPECT_EQ(env_.CountLog("'anything' (kind " + std::to_string(kind) + ") cannot be imported"),
               1);
-    EXPECT_EQ(
-        env_.CountLog(kind == tavro::okDiagram ? "database diagrams are not supported"
-                                               : "this object kind is not available in this build"),
-        1);
+    EXPECT_EQ(env_.CountLog(kind == tavro::okDiagram
+                                ? "database diagrams are not supported"
+                                : "the database properties are written and read entry by entry"),
+              1);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "platform/format/Convert.h"
 
@@ -50,6 +51,22 @@ TEST(Convert, StrToFloatReadsTheSettingsSeparatorOnly) {
     EXPECT_EQ(platform::FloatToStr(platform::StrToFloat(platform::FloatToStr(value))),
               platform::FloatToStr(value));
   }
+}
+
+// The separator is read from the settings themselves, also when it is long and when none is
+// set (then ".").
+TEST(Convert, StrToFloatReadsSeparatorsOfAnyLength) {
+  for (const std::string& separator : {std::string(","), std::string(" dec "),
+                                       std::string("<decimal-separator>"), std::string(40, '#')}) {
+    FormatSettings settings = FormatSettings::Default();
+    settings.decimalSeparator = separator;
+    const auto value = platform::TryStrToFloat("2" + separator + "25", settings);
+    ASSERT_TRUE(value) << separator;
+    EXPECT_DOUBLE_EQ(*value, 2.25) << separator;
+  }
+  FormatSettings none = FormatSettings::Default();
+  none.decimalSeparator.clear();
+  EXPECT_DOUBLE_EQ(platform::StrToFloat("2.25", none), 2.25);
 }
 
 TEST(Convert, IntegersAndBooleansAsDelphiReadsThem) {

@@ -62,6 +62,31 @@ TEST(Format, RegionalSeparators) {
   EXPECT_EQ(platform::FormatWith(custom, "%.1n", 9876543.21), "9'876'543,2");
 }
 
+// The thousand separator goes every three digits counted from the decimal separator, for
+// integer parts of every length.
+TEST(Format, ThousandSeparatorsForEveryLengthOfTheIntegerPart) {
+  const struct {
+    double value;
+    const char* number;
+    const char* money;
+  } cases[] = {
+      {0.0, "0.00", "$0.00"},
+      {123.0, "123.00", "$123.00"},
+      {1234.0, "1,234.00", "$1,234.00"},
+      {12345.0, "12,345.00", "$12,345.00"},
+      {123456.0, "123,456.00", "$123,456.00"},
+      {1234567.0, "1,234,567.00", "$1,234,567.00"},
+      {12345678.0, "12,345,678.00", "$12,345,678.00"},
+      {12345678901.0, "12,345,678,901.00", "$12,345,678,901.00"},
+      {-12345.0, "-12,345.00", "($12,345.00)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::Format("%n", c.value), c.number) << c.value;
+    EXPECT_EQ(platform::Format("%m", c.value), c.money) << c.value;
+  }
+  EXPECT_EQ(platform::FormatWith(FormatSettings::German(), "%.0n", 12345678.0), "12.345.678");
+}
+
 TEST(Format, VariadicAndListFrontsAgree) {
   const std::string name = "tblKunden";
   EXPECT_EQ(Format("%s_%s.def", "T", name), "T_tblKunden.def");
