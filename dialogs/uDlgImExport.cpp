@@ -14,6 +14,7 @@
 #include "dialogs/uDlgPropertyEditor.h"
 #include "dialogs/uFolderDialog.h"
 #include "engine/uObjectIO.h"
+#include "engine/uPropertiesFormat.h"
 #include "foundation/uAccessUtils.h"
 #include "foundation/uGlobals.h"
 #include "foundation/uImportConfig.h"
@@ -43,6 +44,25 @@ TSettingsManager& Settings() {
 host::Application& Host() {
   return *Globals().Application;
 }
+
+// Reads a properties file of the project folder onto the properties page.
+bool ReadPropertiesFile(const fs::path& file, TPropsTable& page) {
+  TPropertyTable read;
+  if (!LoadPropertiesFile(file, read)) return false;
+  for (const TPropertyRow& entry : read.Rows()) {
+    TPropRow row;
+    row.ObjectName = entry.ObjectName;
+    row.PropertyType = entry.PropertyType;
+    row.PropertyValue = entry.PropertyValue;
+    row.ObjectType = entry.ObjectType;
+    row.ImageIndex = entry.ImageIndex;
+    row.Selected = entry.Selected;
+    row.Sort = entry.Sort;
+    page.Append(std::move(row));
+  }
+  return true;
+}
+
 platform::Ui& UserInterface() {
   if (!Globals().Ui) throw std::runtime_error("No user interface is set");
   return *Globals().Ui;
@@ -75,7 +95,8 @@ TDlgImExport::TDlgImExport(int mode, bool unattended, TPropertiesHooks hooks, QW
       unattended_(unattended) {
   ui_->setupUi(this);
   lists_ = std::make_unique<TObjectLists>(*dm_, static_cast<IListProgress&>(*this));
-  lists_->ReadPropertiesFile = hooks_.ReadFile;
+  lists_->ReadPropertiesFile =
+      hooks_.ReadFile ? hooks_.ReadFile : TPropertiesFileReader(&ReadPropertiesFile);
   Prepare();
 }
 
@@ -709,6 +730,8 @@ void TDlgImExport::RunPage(int page) {
     dm_->ReferencesOpen = true;
     propertiesFile_ =
         fs::path(Settings().ProjectFolder) / ObjectFileName(KindLetter(okProperties), "Properties");
+    // Rows of an earlier, cancelled run never reach this run's file.
+    propertiesExport_ = std::make_unique<TPropertiesExport>();
   }
   std::vector<int> rows;
   for (const int row : RowsInGridOrder(page)) {
@@ -737,7 +760,11 @@ void TDlgImExport::ProcessRow(int page, TMemTable& table, int row, bool lastOfPa
     if (mode_ == imExport) {
       SetStatus(ui_->spStatus->icon(),
                 allInOne ? GetText(447) : GetTextFmt(448, KindCaption(page)));
-      done = hooks_.WriteRow && hooks_.WriteRow(prop, lastOfPage ? propertiesFile_ : fs::path());
+      const fs::path file = lastOfPage ? propertiesFile_ : fs::path();
+      done = hooks_.WriteRow ? hooks_.WriteRow(prop, file)
+                             : propertiesExport_->AddPropertyEntry(
+                                   prop.ObjectName, prop.PropertyType, prop.PropertyValue,
+                                   file.string(), prop.ObjectType);
     } else if (mode_ == imImport || mode_ == imCreate) {
       SetStatus(ui_->spStatus->icon(),
                 allInOne ? GetText(449) : GetTextFmt(450, KindCaption(page)));
@@ -745,7 +772,9 @@ void TDlgImExport::ProcessRow(int page, TMemTable& table, int row, bool lastOfPa
       if (prop.ImageIndex == 6) {
         dm_->References.push_back({prop.PropertyType, prop.PropertyValue, false});
       }
-      done = hooks_.ApplyRow && hooks_.ApplyRow(prop);
+      done = hooks_.ApplyRow ? hooks_.ApplyRow(prop)
+                             : ApplyPropertyRow(prop.ObjectName, prop.PropertyType,
+                                                prop.PropertyValue, prop.ObjectType);
     }
     if (!done) ++failedObjectCount_;
     return;

@@ -20,6 +20,8 @@ class TDlgImExport;
 
 namespace tavro {
 
+class TPropertiesExport;
+
 enum TImExportMode : int { imImport = 0, imExport = 1, imDelete = 2, imCreate = 3 };
 
 // How a run of the dialog ended.
@@ -29,9 +31,10 @@ struct TImExportOutcome {
   int FailedObjectCount = 0;  // of those, the ones that failed
 };
 
-// The hooks through which the dialog reaches the database properties format: the writer
-// collects rows and writes the file when given a path; the reader applies one row to the open
-// database. Unset hooks make the properties rows fail (counted and logged).
+// Replacements for the database properties format of the engine: the reader fills the
+// properties page from a file, the writer collects rows and writes the file when given a path,
+// the applier sets one row in the open database. A hook left unset uses the engine (one
+// properties document per export run).
 struct TPropertiesHooks {
   TPropertiesFileReader ReadFile;
   std::function<bool(const TPropRow&, const std::filesystem::path& file)> WriteRow;
@@ -122,6 +125,7 @@ class TDlgImExport : public QDialog, private IListProgress {
   std::vector<std::string> externalMarks_;
   std::string folderWords_;
   std::filesystem::path propertiesFile_;
+  std::unique_ptr<TPropertiesExport> propertiesExport_;  // the properties of one export run
 };
 
 // Opens the dialog in a mode, modally, and returns how it ended. Unattended, the dialog selects

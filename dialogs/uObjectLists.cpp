@@ -438,8 +438,10 @@ void AppendProp(TPropsTable& table, int context, std::string name, int type, Val
 // The properties of one document of the "Databases" container from index 8 on, with a value.
 void AppendDocumentProps(TPropsTable& table, host::dao::Database& db, const char* document,
                          int context) {
-  const auto properties =
-      db.Containers()->Item("Databases")->Documents()->Item(document)->Properties();
+  // The document is kept for as long as its properties are read: they may be no more than a
+  // view of it.
+  const auto owner = db.Containers()->Item("Databases")->Documents()->Item(document);
+  const auto properties = owner->Properties();
   const int count = properties->Count();
   for (int i = 8; i < count; ++i) {
     try {
