@@ -65,6 +65,12 @@ std::shared_ptr<host::AllObjects> ListOf(StandinApplication& app, int type) {
   }
 }
 
+// Empties a menu bar, its menus included (they are its children).
+void ClearMenuBar(QMenuBar& bar) {
+  bar.clear();
+  for (QMenu* menu : bar.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) delete menu;
+}
+
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
@@ -312,7 +318,7 @@ void HostWindow::FillToolBar(QToolBar& toolBar, office::CommandBar& bar, Standin
 
 void HostWindow::RefreshBars() {
   auto& bars = host_.Bars();
-  menuBar()->clear();
+  ClearMenuBar(*menuBar());
   if (auto menu = bars.ActiveMenuBar()) {
     auto controls = menu->Controls();
     for (int i = 1; i <= controls->Count(); ++i) {
@@ -325,7 +331,7 @@ void HostWindow::RefreshBars() {
   }
   for (QToolBar* old : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
     removeToolBar(old);
-    old->deleteLater();
+    delete old;  // refreshes run from the event loop, never inside the old widgets' handlers
   }
   for (int i = 1; i <= bars.Count(); ++i) {
     auto bar = bars.Item(i);
@@ -464,7 +470,7 @@ void HostWindow::RefreshRibbon() {
   while (ribbon_->count() > 0) {
     QWidget* page = ribbon_->widget(0);
     ribbon_->removeTab(0);
-    page->deleteLater();
+    delete page;
   }
   const auto click = [this](const std::string& id) { ClickRibbon(id); };
   if (host_.Version() >= 14) {
@@ -505,8 +511,9 @@ void HostWindow::RefreshRibbon() {
     auto* menu = new QMenu(office);
     menu->setObjectName("officeMenu");
     FillRibbonMenu(*menu, view.officeMenu, click);
-    if (QMenu* old = office->menu()) old->deleteLater();
+    QMenu* old = office->menu();
     office->setMenu(menu);
+    delete old;
   }
   for (const auto& tab : view.tabs) {
     if (!tab.visible) continue;
@@ -571,7 +578,7 @@ void HostWindow::RefreshVbe() {
   vbe_->setWindowTitle(
       "Microsoft Visual Basic - " +
       (app.CurrentFile() ? Q(app.CurrentFile()->path().filename().string()) : QString()));
-  vbe_->menuBar()->clear();
+  ClearMenuBar(*vbe_->menuBar());
   for (int i = 1; i <= bars.Count(); ++i) {
     auto bar = bars.Item(i);
     if (bar->Type() != office::msoBarTypeMenuBar) continue;
@@ -587,7 +594,7 @@ void HostWindow::RefreshVbe() {
   }
   for (QToolBar* old : vbe_->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
     vbe_->removeToolBar(old);
-    old->deleteLater();
+    delete old;
   }
   for (int i = 1; i <= bars.Count(); ++i) {
     auto bar = bars.Item(i);
