@@ -1,5 +1,7 @@
 #include "addin/uEventHandlers.h"
 
+#include "addin/uRibbon.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -315,8 +317,9 @@ void TEventHandlers::AfterSettingsDialog(bool accepted, int startLanguage, bool 
   if (accepted) {
     settings.SaveSettings();
     Log(GetText(660));
-    // Showing or hiding the toolbar buttons and refreshing the controls and the ribbon belong to
-    // the command bars and the ribbon, which are refreshed by the host's next update.
+    // The ribbon asks again at once; the command-bar controls follow the settings at the
+    // host's next update.
+    InvalidateRibbon();
   } else {
     settings.Language = startLanguage;
   }
