@@ -1,7 +1,5 @@
 #include "addin/uEventHandlers.h"
 
-#include "addin/uRibbon.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -12,8 +10,11 @@
 #include <stdexcept>
 
 #include "addin/host/Access.h"
+#include "addin/host/Office.h"
+#include "addin/host/Ribbon.h"
 #include "addin/uCommandCatalogue.h"
 #include "addin/uDlgContextInfo.h"
+#include "addin/uTavro.h"
 #include "engine/uObjectIO.h"
 #include "engine/uSqlStatements.h"
 #include "engine/uTableFormat.h"
@@ -161,6 +162,13 @@ void UpdateSingleObject(int tortoiseCommand) {
     }
   }
   ImportAfterTortoise(object, file);
+}
+
+// Whether TortoiseSVN can act on files of the project folder: it was found and the folder is a
+// working copy. Where it cannot, the commands skip its step and go on.
+bool TortoiseCanWork() {
+  TTortoiseSVN& runner = Runner();
+  return runner.IsAvailable() && runner.IsWorkingCopy(Settings().GetProjectFolder());
 }
 
 // Runs TortoiseSVN's remove on one file and waits.
@@ -317,9 +325,18 @@ void TEventHandlers::AfterSettingsDialog(bool accepted, int startLanguage, bool 
   if (accepted) {
     settings.SaveSettings();
     Log(GetText(660));
-    // The ribbon asks again at once; the command-bar controls follow the settings at the
-    // host's next update.
-    InvalidateRibbon();
+    static constexpr std::array<std::string_view, 6> kToolbarCommands{
+        "TAVRO_ImportObjects", "TAVRO_ExportObjects", "TAVRO_DeleteObjects",
+        "TAVRO_OpenFolder",    "TAVRO_EditSettings",  "TAVRO_Tortoise"};
+    for (const auto& control : Globals().ControlList) {
+      const std::string tag = control->Tag();
+      if (std::find(kToolbarCommands.begin(), kToolbarCommands.end(), tag) !=
+          kToolbarCommands.end()) {
+        control->SetVisible(settings.ShowButtons);
+      }
+    }
+    if (TTavro* addIn = Globals().AddInInstance) addIn->UpdateCommandBarControls();
+    if (const auto& ribbon = Globals().RibbonUI) ribbon->Invalidate();
   } else {
     settings.Language = startLanguage;
   }
@@ -460,6 +477,7 @@ void TEventHandlers::DeleteCurrentObject() {
   }
   try {
     if (!external.empty()) ClearExternalObjectFile(object);
+    if (!TortoiseCanWork()) return;  // the files stay as they are
     if (PathExists(file)) RemoveUnderVersionControl(file);
     for (const char* ext : {".description", ".dat"}) {
       const fs::path side = ChangeFileExt(file.string(), ext);
@@ -480,7 +498,7 @@ void TEventHandlers::RenameCurrentObject() {
   if (!object.Usable()) return;
   const fs::path file = ExternalOrObjectFile(object);
   std::string newName;
-  if (PathExists(file)) {
+  if (PathExists(file) && TortoiseCanWork()) {
     TTortoiseSVN& runner = Runner();
     runner.SinglePath = file.string();
     const fs::path folder = file.parent_path();

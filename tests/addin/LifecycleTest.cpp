@@ -36,8 +36,9 @@ TEST_F(LifecycleTest, DisconnectionClearsTheHostsCommandBarRecordsByCaseSensitiv
     values->WriteString(name, "x");
   }
   StartHost(12);
-  // The host adds records of its own for the popups the add-in puts into its context menus.
-  EXPECT_GE(Registry().OpenKey(Hive::CurrentUser, key)->ValueNames().size(), 6u);
+  // The host remembers the add-in's context popups as records of its own.
+  const auto before = Registry().OpenKey(Hive::CurrentUser, key)->ValueNames();
+  EXPECT_GT(before.size(), 6u);
   CloseHost();
   EXPECT_EQ(Registry().OpenKey(Hive::CurrentUser, key)->ValueNames(),
             (std::vector<std::string>{"acbuntermenü2", "ACBCustom", "Other"}));
@@ -139,6 +140,26 @@ TEST_F(LifecycleTest, ADatabaseChangeIsNoticedOnceInTheUpdateEvent) {
   }
   ASSERT_TRUE(fs::exists(opened));
   EXPECT_NE(testsupport::ReadBytes(opened).find("zwei"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace addintest
+
+namespace addintest {
+namespace {
+
+// A configuration that cannot be read: the host sees the add-in connected, the user sees why
+// its services are missing, and the host goes on.
+TEST_F(LifecycleTest, AnUnreadableConfigurationIsReportedAndTheHostGoesOn) {
+  fs::create_directories(Temp() / "appdata" / "TAVRO");
+  testsupport::WriteBytes(Temp() / "appdata" / "TAVRO" / "tavro_svn.cfg", "<TAVRO><Settings>");
+  UiScript({"message Ok tavro_svn.cfg"});
+  StartHost(12);  // no message of the host: the add-in connected
+  EXPECT_NE(UiLog().find("message box (error, OK)"), std::string::npos) << UiLog();
+  EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
+  fs::create_directories(Temp() / "project");
+  EXPECT_NO_THROW(OpenDatabaseWithProject("Kunden.accdb", Temp() / "project"));
+  EXPECT_TRUE(App()->COMAddIns()->Item("tavro_svn.TAVRO")->Connect());
 }
 
 }  // namespace
