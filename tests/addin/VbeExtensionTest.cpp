@@ -6,6 +6,7 @@
 
 #include "AddinFixture.h"
 #include "addin/host/Office.h"
+#include "standin/app/Fixtures.h"
 #include "standins/access/app/Application.h"
 #include "standins/access/ui/Host.h"
 
@@ -76,6 +77,15 @@ TEST_F(VbeExtensionTest, MenuToolbarAndProjectWindowEntries) {
   App()->SelectVBComponent("Form_x");
   Host().VbeBars().Click(Entry("Exportieren"));
   EXPECT_TRUE(fs::exists(project_ / "M_Form_x.def")) << UiLog();
+
+  // A form's document module stands for the form: its export writes the form's file.
+  const fs::path formText = Temp() / "Orders.txt";
+  testsupport::WriteBytes(formText, standin::fixtures::kForm);
+  App()->LoadFromText(host::acForm, "Orders", formText.string());
+  App()->SelectVBComponent("Form_Orders");
+  ASSERT_TRUE(Entry("Exportieren")->Visible());
+  Host().VbeBars().Click(Entry("Exportieren"));
+  EXPECT_TRUE(fs::exists(project_ / "F_Orders.def")) << UiLog();
 
   // Nothing selected that maps to an object: the entries are hidden.
   App()->SelectVBComponent("");
