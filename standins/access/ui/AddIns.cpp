@@ -235,6 +235,7 @@ struct AddInHost::State {
   com::ComPtr<host::IVBE> vbe;
   std::vector<LoadedAddIn> connected;
   std::vector<com::ComPtr<com::IDispatch>> addInObjects;  // the addInInst of each
+  std::function<void(const LoadedAddIn&)> onConnected;
 
   std::vector<Registration> ReadRegistrations(bool vbeKeys) const;
   void RefreshList();
@@ -389,7 +390,10 @@ void AddInHost::Start() {
   for (auto& registration : s.ReadRegistrations(true)) all.push_back(std::move(registration));
   for (const auto& registration : all) {
     if ((registration.loadBehavior & host::kLoadBehaviorConnected) == 0) continue;
-    if (auto loaded = s.Load(registration)) s.connected.push_back(std::move(*loaded));
+    if (auto loaded = s.Load(registration)) {
+      s.connected.push_back(std::move(*loaded));
+      if (s.onConnected) s.onConnected(s.connected.back());
+    }
   }
   for (const char* step : {"OnAddInsUpdate", "OnStartupComplete"}) {
     for (std::size_t i = 0; i < s.connected.size();) {
@@ -433,6 +437,10 @@ void AddInHost::Shutdown() {
   s.connected.clear();
   s.addInObjects.clear();
   s.modules.clear();
+}
+
+void AddInHost::SetConnectedHandler(std::function<void(const LoadedAddIn&)> handler) {
+  state_->onConnected = std::move(handler);
 }
 
 std::vector<LoadedAddIn> AddInHost::Connected() const {

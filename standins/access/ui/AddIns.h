@@ -35,6 +35,9 @@ class AddInHost {
   AddInHost(const AddInHost&) = delete;
   AddInHost& operator=(const AddInHost&) = delete;
 
+  // Runs right after an add-in's OnConnection succeeded (the ribbon asks it for its XML there).
+  void SetConnectedHandler(std::function<void(const LoadedAddIn&)> handler);
+
   // Loads every add-in whose LoadBehavior asks for loading at start-up and connects it:
   // OnConnection for each (Access's add-ins first, then the editor's), then OnAddInsUpdate and
   // OnStartupComplete for each that connected.
