@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "addin/host/Office.h"
+#include "addin/host/Ribbon.h"
 #include "foundation/uLogWriter.h"
 #include "foundation/uSettingsManager.h"
 #include "platform/format/LocaleSettings.h"
@@ -23,6 +25,7 @@ TGlobals::~TGlobals() {
 }
 
 void TGlobals::FreeServices() {
+  ControlList.clear();
   SettingsManager.reset();
   DMTavro.reset();
   TortoiseSVN.reset();

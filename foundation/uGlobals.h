@@ -13,11 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/Unknown.h"
 #include "platform/format/FormatSettings.h"
 
 namespace host {
 class Application;
-}
+namespace office {
+class CommandBarControl;
+class IRibbonUI;
+}  // namespace office
+}  // namespace host
 namespace platform {
 class Ui;
 }
@@ -72,13 +77,18 @@ class TGlobals {
   std::shared_ptr<TDMTavro> DMTavro;
   std::shared_ptr<TEventHandlers> EventHandlers;
   std::shared_ptr<TTortoiseSVN> TortoiseSVN;
+  // Every command-bar control the add-in created, in creation order.
+  std::vector<std::shared_ptr<host::office::CommandBarControl>> ControlList;
+  // The ribbon, once the host has handed it to the add-in; null before and without a ribbon.
+  com::ComPtr<host::office::IRibbonUI> RibbonUI;
   // The add-in object, remembered at start-up completion (not owned: the host owns it).
   TTavro* AddInInstance = nullptr;
   // Set when an unattended build from the command line has finished.
   bool QuitAfterBuild = false;
 
-  // Frees the services in the order the disconnection needs: settings manager, data module,
-  // TortoiseSVN runner, log writer, command handlers. Safe to call more than once.
+  // Frees the services in the order the disconnection needs: the control list, settings
+  // manager, data module, TortoiseSVN runner, log writer, command handlers. Safe to call more than
+  // once.
   void FreeServices();
 };
 

@@ -12,6 +12,7 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Module.h"
+#include "support/CapturedRun.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
@@ -181,43 +182,11 @@ TEST_F(ModuleTest, LoadFailuresNameTheFileAndTheReason) {
 
 // --- regsvr32 ----------------------------------------------------------------------------
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using RunResult = testsupport::CapturedRun;
 
 // Runs regsvr32 with `args`, its output captured in files of `dir`.
 RunResult RunRegsvr32(const std::vector<std::string>& args, const fs::path& dir) {
-  const fs::path program = RegsvrFolder() / "regsvr32";
-  const fs::path outFile = dir / "out.txt";
-  const fs::path errFile = dir / "err.txt";
-  std::vector<std::string> storage{program.string()};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  RunResult result;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
-    return result;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = testsupport::ReadBytes(outFile);
-  result.err = testsupport::ReadBytes(errFile);
-  return result;
+  return testsupport::RunCaptured(RegsvrFolder() / "regsvr32", args, dir);
 }
 
 TEST_F(ModuleTest, Regsvr32RegistersReportsAndFails) {

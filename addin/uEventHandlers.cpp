@@ -1,0 +1,566 @@
+#include "addin/uEventHandlers.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+#include "addin/host/Access.h"
+#include "addin/uCommandCatalogue.h"
+#include "addin/uDlgContextInfo.h"
+#include "engine/uObjectIO.h"
+#include "engine/uSqlStatements.h"
+#include "engine/uTableFormat.h"
+#include "foundation/uAccessUtils.h"
+#include "foundation/uGlobals.h"
+#include "foundation/uLogWriter.h"
+#include "foundation/uObjectKinds.h"
+#include "foundation/uSettingsManager.h"
+#include "foundation/uTexts.h"
+#include "platform/process/Shell.h"
+#include "platform/ui/Ui.h"
+#include "vcs/uSvnWizard.h"
+
+namespace tavro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCaption = "TAVRO";
+// The test framework's type library: a database that references it has unit tests.
+constexpr std::string_view kTestFrameworkGuid = "{4D92B0E4-E59B-4DD5-8B52-B1AEF82B8941}";
+constexpr std::string_view kTestsFailed = "Tests fehlgeschlagen!";
+// Text of a command whose dialog this build does not offer yet.
+constexpr int kNotAvailableText = 990;
+
+platform::Ui& UserInterface() {
+  const auto& ui = Globals().Ui;
+  if (!ui) throw std::logic_error("The add-in has no user interface");
+  return *ui;
+}
+
+host::Application& Host() {
+  const auto& app = Globals().Application;
+  if (!app) throw std::logic_error("The add-in is not connected to a host");
+  return *app;
+}
+
+TSettingsManager& Settings() {
+  const auto& settings = Globals().SettingsManager;
+  if (!settings) throw std::logic_error("The add-in's settings are not loaded");
+  return *settings;
+}
+
+TTortoiseSVN& Runner() {
+  const auto& runner = Globals().TortoiseSVN;
+  if (!runner) throw std::logic_error("The add-in's TortoiseSVN runner does not exist");
+  return *runner;
+}
+
+void Log(const std::string& text) {
+  if (const auto& log = Globals().LogWriter) log->AddEntry(text);
+}
+
+// MB_ICONASTERISK and MB_ICONHAND.
+void PlaySuccess() {
+  UserInterface().PlaySound(platform::Sound::Success);
+}
+void PlayFailure() {
+  UserInterface().PlaySound(platform::Sound::Failure);
+}
+
+void TellNotAvailable(const TCommand* command) {
+  const std::string caption = command ? CommandCaption(*command) : std::string();
+  UserInterface().ShowInformation(kCaption, GetTextFmt(kNotAvailableText, caption));
+}
+
+// The project folder, given to the runner as the folder its commands act on.
+std::string SetRunnerPathToProjectFolder() {
+  TTortoiseSVN& runner = Runner();
+  runner.Path = Settings().GetProjectFolder();
+  return runner.Path;
+}
+
+void RunOnProjectFolder(int command) {
+  SetRunnerPathToProjectFolder();
+  Runner().RunTortoiseCommand(command);
+}
+
+// The object selected in the database window or navigation pane.
+struct TSelectedObject {
+  int Type = host::acDefault;
+  std::string Name;
+  // A type the add-in has a kind and a file for (tables to functions).
+  bool Usable() const { return Type >= host::acTable && Type <= host::acFunction; }
+  int Kind() const { return Type; }
+};
+
+TSelectedObject SelectedObject() {
+  host::Application& app = Host();
+  TSelectedObject selected;
+  selected.Type = app.CurrentObjectType();
+  if (selected.Type != host::acDefault) selected.Name = app.CurrentObjectName();
+  return selected;
+}
+
+// The object's file in the project folder.
+fs::path ObjectFile(const TSelectedObject& object) {
+  return StandardObjectFile(object.Kind(), object.Name);
+}
+
+// The external file when the object has one, else its file in the project folder.
+fs::path ExternalOrObjectFile(const TSelectedObject& object) {
+  const std::string external = ExternalFileOf(object.Kind(), object.Name);
+  return external.empty() ? ObjectFile(object) : fs::path(external);
+}
+
+bool PathExists(const fs::path& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(path, ec);
+}
+
+void RefreshDefinitions(int kind) {
+  if (!IsJetProject()) return;
+  const auto db = Host().CurrentDb();
+  if (!db) return;
+  if (kind == okTable) db->TableDefs()->Refresh();
+  if (kind == okQuery) db->QueryDefs()->Refresh();
+}
+
+void LogImported(const TSelectedObject& object, const std::string& file) {
+  Log(GetTextFmt(618, Globals().KindNameSingular[object.Kind()], object.Name, file));
+}
+
+// Imports the selected object from its file after TortoiseSVN brought the file up to date; the
+// common end of update, revision and revert.
+void ImportAfterTortoise(const TSelectedObject& object, const fs::path& file) {
+  if (ImportObject(object.Kind(), object.Name)) {
+    ShowActionResult(false);
+    LogImported(object, file.string());
+  } else {
+    ShowActionResult(true);
+  }
+}
+
+void UpdateSingleObject(int tortoiseCommand) {
+  const TSelectedObject object = SelectedObject();
+  if (!object.Usable()) return;
+  const fs::path file = ObjectFile(object);
+  if (PathExists(file)) {
+    TTortoiseSVN& runner = Runner();
+    runner.SinglePath = file.string();
+    if (runner.IsWorkingCopy(Settings().GetProjectFolder())) {
+      runner.RunTortoiseCommand(tortoiseCommand);
+    }
+  }
+  ImportAfterTortoise(object, file);
+}
+
+// Runs TortoiseSVN's remove on one file and waits.
+void RemoveUnderVersionControl(const fs::path& file) {
+  TTortoiseSVN& runner = Runner();
+  runner.SinglePath = file.string();
+  runner.RunTortoiseCommand(tcRemoveFile);
+}
+
+void ClearExternalObjectFile(const TSelectedObject& object) {
+  const auto project = Host().CurrentProject();
+  if (!project) return;
+  const auto properties = project->Properties();
+  const std::string name = ExternalPropertyName(object.Kind(), object.Name);
+  if (properties->Contains(name)) properties->Remove(name);
+}
+
+std::set<fs::path> FolderEntries(const fs::path& folder) {
+  std::set<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) entries.insert(entry.path());
+  return entries;
+}
+
+std::optional<TSqlStatement> StatementOfCode(int code) {
+  switch (code) {
+    case 7:
+    case 29:
+      return TSqlStatement::Create;
+    case 30:
+      return TSqlStatement::Alter;
+    case 31:
+      return TSqlStatement::Drop;
+    case 32:
+      return TSqlStatement::Select;
+    case 33:
+      return TSqlStatement::Insert;
+    case 34:
+      return TSqlStatement::Update;
+    case 35:
+      return TSqlStatement::Delete;
+    default:
+      return std::nullopt;
+  }
+}
+
+void CopyToClipboard(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+// Whether the open database's VBA project references the test framework.
+bool ReferencesTestFramework() {
+  const auto vbe = Host().VBE();
+  const auto project = vbe ? vbe->ActiveVBProject() : nullptr;
+  if (!project) return false;
+  const auto references = project->References();
+  for (int i = 1; i <= references->Count(); ++i) {
+    if (references->Item(i)->GUID() == kTestFrameworkGuid) return true;
+  }
+  return false;
+}
+
+// The number of failed unit tests, when the commit has to look at them.
+int FailedTestsBeforeCommit() {
+  if (Settings().PruvitWarnLevel == 0 || !ReferencesTestFramework()) return 0;
+  const auto suite = Host().CreateTestSuite();
+  if (!suite) return 0;
+  return suite->RunAll(Host()).failed;
+}
+
+// What the import/export dialog reports when it closes with OK.
+struct TDialogOutcome {
+  bool HadErrors = false;
+};
+
+enum class TDialogMode { Import, Export, Delete };
+
+// The import/export dialog in the given mode; nothing when it was cancelled (or cannot be shown
+// in this build, which the user is told).
+std::optional<TDialogOutcome> RunObjectDialog(TDialogMode mode) {
+  static constexpr std::array<std::string_view, 3> kNames{
+      "TAVRO_ImportObjects", "TAVRO_ExportObjects", "TAVRO_DeleteObjects"};
+  TellNotAvailable(FindCommandByName(kNames[static_cast<int>(mode)]));
+  return std::nullopt;
+}
+
+// After a run with errors: the failure sound and, with logging on, the offer to open the log
+// (`askText`), else the plain warning (`warnText`).
+void ReportRunErrors(int askText, int warnText) {
+  PlayFailure();
+  platform::Ui& ui = UserInterface();
+  if (Settings().Logging) {
+    if (ui.ShowMessage(platform::MessageType::Warning, platform::MessageButtons::YesNo, kCaption,
+                       GetText(askText)) == platform::DialogResult::Yes) {
+      if (const auto& log = Globals().LogWriter) log->ShowLog();
+    }
+  } else {
+    ui.ShowWarning(kCaption, GetText(warnText));
+  }
+}
+
+}  // namespace
+
+// --- multi-object commands ---
+
+void TEventHandlers::ImportObjects() {
+  if (Settings().AutoUpdate) {
+    TTortoiseSVN& runner = Runner();
+    SetRunnerPathToProjectFolder();
+    if (runner.IsWorkingCopy()) runner.RunTortoiseCommand(tcUpdateAndClose);
+  }
+  const auto outcome = RunObjectDialog(TDialogMode::Import);
+  if (!outcome) return;
+  if (outcome->HadErrors) return ReportRunErrors(611, 612);
+  if (Settings().IsKindEnabled(TSettingsManager::KindBit(okTable))) RefreshDefinitions(okTable);
+  if (Settings().IsKindEnabled(TSettingsManager::KindBit(okQuery))) RefreshDefinitions(okQuery);
+  PlaySuccess();
+  UserInterface().ShowInformation(kCaption, GetText(610));
+}
+
+void TEventHandlers::ExportObjects() {
+  const auto outcome = RunObjectDialog(TDialogMode::Export);
+  if (!outcome) return;
+  if (outcome->HadErrors) return ReportRunErrors(608, 609);
+  if (Settings().AutoCommit) {
+    TTortoiseSVN& runner = Runner();
+    SetRunnerPathToProjectFolder();
+    if (runner.IsWorkingCopy()) runner.RunTortoiseCommand(tcCommit);
+  }
+  PlaySuccess();
+  UserInterface().ShowInformation(kCaption, GetText(607));
+}
+
+void TEventHandlers::DeleteObjects() {
+  const auto outcome = RunObjectDialog(TDialogMode::Delete);
+  if (!outcome) return;
+  if (outcome->HadErrors) return ReportRunErrors(614, 615);
+  UserInterface().ShowInformation(kCaption, GetText(613));
+}
+
+void TEventHandlers::OpenFolder() {
+  const std::string folder = Settings().GetProjectFolder();
+  if (folder.empty()) {
+    throw std::runtime_error("No project folder is set for the open database");
+  }
+  platform::OpenWithDesktop(folder);
+}
+
+void TEventHandlers::EditSettings() {
+  TellNotAvailable(FindCommandByName("TAVRO_EditSettings"));
+}
+
+void TEventHandlers::AfterSettingsDialog(bool accepted, int startLanguage, bool updaterStarted) {
+  TSettingsManager& settings = Settings();
+  if (accepted) {
+    settings.SaveSettings();
+    Log(GetText(660));
+    // Showing or hiding the toolbar buttons and refreshing the controls and the ribbon belong to
+    // the command bars and the ribbon, which are refreshed by the host's next update.
+  } else {
+    settings.Language = startLanguage;
+  }
+  if (updaterStarted) {
+    if (const auto doCmd = Host().DoCmd()) doCmd->Quit(host::acQuitPrompt);
+  }
+}
+
+void TEventHandlers::CreateProject() {
+  TellNotAvailable(FindCommandByName("TAVRO_CreateProject"));
+}
+
+void TEventHandlers::RepositoryWizard() {
+  TellNotAvailable(FindCommandByName("TAVRO_RepWizard"));
+}
+
+void TEventHandlers::AddDatabase() {
+  TellNotAvailable(FindCommandByName("TAVRO_AddDatabase"));
+}
+
+// --- TortoiseSVN on the project folder ---
+
+void TEventHandlers::SvnUpdate() {
+  RunOnProjectFolder(tcUpdateAndClose);
+}
+
+void TEventHandlers::SvnCommit() {
+  const int failed = FailedTestsBeforeCommit();
+  if (failed > 0) {
+    if (Settings().PruvitWarnLevel >= 2) {
+      UserInterface().ShowError(kCaption, std::string(kTestsFailed));
+      return;
+    }
+    UserInterface().ShowWarning(kCaption, std::string(kTestsFailed));
+  }
+  RunOnProjectFolder(tcCommit);
+}
+
+void TEventHandlers::SvnLog() {
+  RunOnProjectFolder(tcLog);
+}
+void TEventHandlers::SvnChanges() {
+  RunOnProjectFolder(tcCheckForModifications);
+}
+void TEventHandlers::SvnRevision() {
+  RunOnProjectFolder(tcUpdateToRevision);
+}
+void TEventHandlers::SvnRevert() {
+  RunOnProjectFolder(tcRevert);
+}
+void TEventHandlers::SvnAdd() {
+  RunOnProjectFolder(tcAdd);
+}
+void TEventHandlers::SvnCleanup() {
+  RunOnProjectFolder(tcCleanup);
+}
+void TEventHandlers::SvnBrowse() {
+  RunOnProjectFolder(tcRepositoryBrowser);
+}
+// The three below act on the path last given to the runner (normally the project folder).
+void TEventHandlers::SvnProperties() {
+  Runner().RunTortoiseCommand(tcProperties);
+}
+void TEventHandlers::SvnSettings() {
+  Runner().RunTortoiseCommand(tcSettings);
+}
+void TEventHandlers::SvnAbout() {
+  Runner().RunTortoiseCommand(tcAbout);
+}
+
+// --- the selected object ---
+
+void TEventHandlers::ExportCurrentObject() {
+  const TSelectedObject object = SelectedObject();
+  if (!object.Usable()) return ShowActionResult(true, GetText(109));
+  bool exported = false;
+  {
+    const auto hourglass = UserInterface().ShowHourglass();
+    exported = ExportObject(object.Kind(), object.Name);
+  }
+  ShowActionResult(!exported);
+}
+
+void TEventHandlers::ImportCurrentObject() {
+  const TSelectedObject object = SelectedObject();
+  if (!object.Usable()) return ShowActionResult(true, GetText(109));
+  const std::string external = ExternalFileOf(object.Kind(), object.Name);
+  if (!ImportObject(object.Kind(), object.Name, external)) return ShowActionResult(true);
+  ShowActionResult(false);
+  RefreshDefinitions(object.Kind());
+  LogImported(object, external);
+}
+
+void TEventHandlers::CommitCurrentObject() {
+  const TSelectedObject object = SelectedObject();
+  if (!object.Usable()) return;
+  bool exported = false;
+  {
+    const auto hourglass = UserInterface().ShowHourglass();
+    exported = ExportObject(object.Kind(), object.Name);
+  }
+  if (!exported) return ShowActionResult(true);
+  ShowActionResult(false);
+  TTortoiseSVN& runner = Runner();
+  SetRunnerPathToProjectFolder();
+  if (runner.IsWorkingCopy()) runner.RunTortoiseCommand(tcCommit);
+}
+
+void TEventHandlers::UpdateCurrentObject() {
+  UpdateSingleObject(tcUpdateFile);
+}
+
+void TEventHandlers::RevisionCurrentObject() {
+  UpdateSingleObject(tcUpdateFileToRevision);
+}
+
+void TEventHandlers::RevertCurrentObject() {
+  const TSelectedObject object = SelectedObject();
+  if (!object.Usable()) return;
+  TTortoiseSVN& runner = Runner();
+  SetRunnerPathToProjectFolder();
+  if (runner.IsWorkingCopy()) runner.RunTortoiseCommand(tcRevertAndWait);
+  ImportAfterTortoise(object, ObjectFile(object));
+}
+
+void TEventHandlers::DeleteCurrentObject() {
+  const TSelectedObject object = SelectedObject();
+  if (!object.Usable()) return ShowActionResult(true, GetText(109));
+  const auto hourglass = UserInterface().ShowHourglass();
+  const std::string external = ExternalFileOf(object.Kind(), object.Name);
+  const fs::path file = external.empty() ? ObjectFile(object) : fs::path(external);
+  try {
+    Host().DoCmd()->DeleteObject(static_cast<host::AcObjectType>(object.Type), object.Name);
+  } catch (const std::exception& e) {
+    // The object is still there; the user learns why.
+    Log("[ERR] " + object.Name + ": " + e.what());
+    return ShowActionResult(true, e.what());
+  }
+  try {
+    if (!external.empty()) ClearExternalObjectFile(object);
+    if (PathExists(file)) RemoveUnderVersionControl(file);
+    for (const char* ext : {".description", ".dat"}) {
+      const fs::path side = ChangeFileExt(file.string(), ext);
+      if (!PathExists(side)) continue;
+      try {
+        RemoveUnderVersionControl(side);
+      } catch (const std::exception& e) {
+        Log("[WRN] " + side.string() + ": " + e.what());
+      }
+    }
+  } catch (const std::exception& e) {
+    UserInterface().ShowError(kCaption, e.what());
+  }
+}
+
+void TEventHandlers::RenameCurrentObject() {
+  const TSelectedObject object = SelectedObject();
+  if (!object.Usable()) return;
+  const fs::path file = ExternalOrObjectFile(object);
+  std::string newName;
+  if (PathExists(file)) {
+    TTortoiseSVN& runner = Runner();
+    runner.SinglePath = file.string();
+    const fs::path folder = file.parent_path();
+    const std::set<fs::path> before = FolderEntries(folder);
+    runner.RunTortoiseCommand(tcRenameFile);
+    for (const fs::path& entry : FolderEntries(folder)) {
+      if (!before.contains(entry)) {
+        newName = ObjectNameFromFile(entry.filename().string());
+        break;
+      }
+    }
+  } else {
+    const auto entered =
+        UserInterface().InputBox(GetText(802), GetTextFmt(803, object.Name), object.Name);
+    if (entered) newName = *entered;
+  }
+  if (newName.empty() || newName == object.Name) return;
+  Host().DoCmd()->Rename(newName, static_cast<host::AcObjectType>(object.Type), object.Name);
+}
+
+void TEventHandlers::CopySql(int statementCode) {
+  const TSelectedObject object = SelectedObject();
+  platform::Ui& ui = UserInterface();
+  if (object.Type == host::acTable && !object.Name.empty() && TableExists(object.Name)) {
+    std::string statement;
+    const auto kind = StatementOfCode(statementCode);
+    if (kind) {
+      const auto table = Host().CurrentDb()->TableDefs()->Item(object.Name);
+      statement = SqlStatementText(*kind, *table);
+    }
+    if (statement.empty()) {
+      PlayFailure();
+    } else {
+      CopyToClipboard(statement);
+      PlaySuccess();
+      ui.ShowInformation(kCaption, GetTextFmt(616, SqlStatementKeyword(*kind)));
+    }
+  }
+  if (object.Type == host::acQuery && !object.Name.empty()) {
+    const std::string sql = Host().CurrentDb()->QueryDefs()->Item(object.Name)->SQL();
+    if (sql.empty()) {
+      PlayFailure();
+    } else {
+      CopyToClipboard(sql);
+      PlaySuccess();
+      ui.ShowInformation(kCaption, GetText(617));
+    }
+  }
+}
+
+// --- dispatch ---
+
+void TEventHandlers::RunRibbonCommand(std::string_view ribbonId) {
+  const TCommand* command = FindCommandByRibbonId(ribbonId);
+  if (command == nullptr || command->Handler == nullptr) {
+    UserInterface().ShowWarning(kCaption, GetTextFmt(667, ribbonId));
+    return;
+  }
+  RunTrapped(*this, command->Handler);
+}
+
+bool RunTrapped(TEventHandlers& handlers, void (TEventHandlers::*handler)()) {
+  try {
+    (handlers.*handler)();
+    return true;
+  } catch (const std::exception& e) {
+    Log(std::string("[ERR] ") + e.what());
+    if (const auto& ui = Globals().Ui) ui->ShowError(kCaption, e.what());
+    return false;
+  }
+}
+
+void ShowActionResult(bool failed, const std::string& message) {
+  platform::Ui& ui = UserInterface();
+  if (failed) {
+    ui.PlaySound(platform::Sound::Failure);
+  } else {
+    ui.PlaySound(platform::Sound::Success);
+  }
+  if (Settings().WarnOptical) {
+    const std::string text = message.empty() ? GetText(failed ? 68 : 67) : message;
+    TDlgContextInfo::ShowFor(failed, text);
+  }
+}
+
+}  // namespace tavro

@@ -1,0 +1,146 @@
+// The connection lifecycle as the host drives it: what connection, start-up completion and
+// disconnection do around the database and the registry.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "AddinFixture.h"
+#include "standins/access/app/Application.h"
+#include "standins/access/ui/Host.h"
+
+namespace addintest {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Hive;
+
+using LifecycleTest = ConnectedAddinTest;
+
+TEST_F(LifecycleTest, ConnectionDeletesTheUpdatesLeftoverAndStartsTheLog) {
+  WriteConfiguration({{"Logging", "True"}, {"Language", "2000"}});
+  const fs::path leftover = ModuleFile().parent_path() / "tavro_svn.upd";
+  testsupport::WriteBytes(leftover, "old");
+  StartHost(11);
+  EXPECT_FALSE(fs::exists(leftover));
+  const fs::path log = Temp() / "appdata" / "TAVRO" / "tavro_svn.log";
+  ASSERT_TRUE(fs::exists(log));
+  EXPECT_NE(testsupport::ReadBytes(log).find("Session started!"), std::string::npos);
+}
+
+TEST_F(LifecycleTest, DisconnectionClearsTheHostsCommandBarRecordsByCaseSensitivePrefix) {
+  const std::string key = "Software\\Microsoft\\Office\\12.0\\Access\\Settings\\CommandBars";
+  const auto values = Registry().CreateKey(Hive::CurrentUser, key);
+  for (const char* name :
+       {"AGCB1", "ACBUntermenü1", "acbuntermenü2", "ACBCustom Popup 7", "ACBCustom", "Other"}) {
+    values->WriteString(name, "x");
+  }
+  StartHost(12);
+  // The host remembers the add-in's context popups as records of its own.
+  const auto before = Registry().OpenKey(Hive::CurrentUser, key)->ValueNames();
+  EXPECT_GT(before.size(), 6u);
+  CloseHost();
+  EXPECT_EQ(Registry().OpenKey(Hive::CurrentUser, key)->ValueNames(),
+            (std::vector<std::string>{"acbuntermenü2", "ACBCustom", "Other"}));
+}
+
+TEST_F(LifecycleTest, ClearRegistryOffKeepsTheRecords) {
+  WriteConfiguration({{"ClearRegistry", "False"}});
+  const std::string key = "Software\\Microsoft\\Office\\11.0\\Access\\Settings\\CommandBars";
+  Registry().CreateKey(Hive::CurrentUser, key)->WriteString("AGCB1", "x");
+  StartHost(11);
+  CloseHost();
+  EXPECT_TRUE(Registry().OpenKey(Hive::CurrentUser, key)->ValueExists("AGCB1"));
+}
+
+// With OpenLastDB the last database (the host's "MRU1") is opened at start-up, exclusively, but
+// only by hosts before the ribbon; ApplicationMaximize maximises every host.
+class StartupTest : public ConnectedAddinTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartupTest, LastDatabaseReopenedBelowVersion12) {
+  const int version = GetParam();
+  const fs::path last = Temp() / "Letzte.mdb";
+  {
+    standin::ApplicationOptions options;
+    standin::StandinApplication::Create(options)->NewCurrentDatabase(last.string());
+  }
+  Registry()
+      .CreateKey(Hive::CurrentUser,
+                 "Software\\Microsoft\\Office\\" + std::to_string(version) + ".0\\Access\\Settings")
+      ->WriteString("MRU1", last.string());
+  WriteConfiguration({{"OpenLastDB", "True"}, {"ApplicationMaximize", "True"}});
+  StartHost(version);
+  const auto app = App();
+  EXPECT_TRUE(app->Maximized());
+  if (version < 12) {
+    ASSERT_TRUE(app->CurrentFile());
+    EXPECT_EQ(app->CurrentProject()->FullName(), last.string());
+  } else {
+    EXPECT_FALSE(app->CurrentFile());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, StartupTest, ::testing::Values(9, 11, 12, 14));
+
+TEST_F(LifecycleTest, MissingLastDatabaseOpensNothing) {
+  Registry()
+      .CreateKey(Hive::CurrentUser, "Software\\Microsoft\\Office\\11.0\\Access\\Settings")
+      ->WriteString("MRU1", (Temp() / "weg.mdb").string());
+  WriteConfiguration({{"OpenLastDB", "True"}});
+  StartHost(11);
+  EXPECT_FALSE(App()->CurrentFile());
+}
+
+}  // namespace
+}  // namespace addintest
+
+namespace addintest {
+namespace {
+
+std::string AutoCorrect(standin::StandinApplication& app) {
+  const auto property = app.CurrentDb()->Properties()->Find("Track Name AutoCorrect Info");
+  return property ? property->Value().toString() : "<none>";
+}
+
+// The add-in notices a newly opened database in the host's update event: it sets "Track Name
+// AutoCorrect Info" from DisableCorrection and reloads the database's settings - once per
+// database, not on every selection.
+TEST_F(LifecycleTest, ADatabaseChangeIsNoticedOnceInTheUpdateEvent) {
+  RegisterTortoiseProc();
+  WriteConfiguration({{"DisableCorrection", "True"}});
+  fs::create_directories(Temp() / "eins");
+  fs::create_directories(Temp() / "zwei");
+  StartHost(12);
+  OpenDatabaseWithProject("Eins.accdb", Temp() / "eins");
+  EXPECT_EQ(AutoCorrect(*App()), "False");
+
+  // Changed behind the add-in's back: selections in the same database leave it alone.
+  App()
+      ->CurrentDb()
+      ->Properties()
+      ->Find("Track Name AutoCorrect Info")
+      ->SetValue(com::Variant("True"));
+  App()->CurrentDb()->Execute("CREATE TABLE Kunden (Id LONG)");
+  App()->CurrentDb()->Execute("CREATE TABLE Lieferanten (Id LONG)");
+  App()->SelectObject(host::acTable, "Kunden");
+  App()->SelectObject(host::acTable, "Lieferanten");
+  EXPECT_EQ(AutoCorrect(*App()), "True");
+
+  // Another database: set again, and its own settings are in force.
+  OpenDatabaseWithProject("Zwei.accdb", Temp() / "zwei");
+  EXPECT_EQ(AutoCorrect(*App()), "False");
+  const fs::path recorder = Temp() / "open.sh";
+  const fs::path opened = Temp() / "opened.txt";
+  testsupport::WriteBytes(recorder, "#!/bin/sh\necho \"$1\" > '" + opened.string() + "'\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+  const testsupport::EnvGuard open("TAVRO_OPEN_COMMAND", recorder.string());
+  RibbonClick("TAVROButtonFolder");
+  for (int i = 0; i < 200 && !fs::exists(opened); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(opened));
+  EXPECT_NE(testsupport::ReadBytes(opened).find("zwei"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace addintest
