@@ -234,6 +234,7 @@ struct AddInHost::State {
   com::ComPtr<host::IAccessApplication> application;
   com::ComPtr<host::IVBE> vbe;
   std::vector<LoadedAddIn> connected;
+  std::vector<LoadedAddIn> dropped;
   std::vector<com::ComPtr<com::IDispatch>> addInObjects;  // the addInInst of each
   std::function<void(const LoadedAddIn&)> onConnected;
 
@@ -409,6 +410,7 @@ void AddInHost::Start() {
       } catch (const LoadError& error) {
         s.Report({addIn.progId, addIn.friendlyName, "", 0, addIn.vbe}, error.message);
         if (auto entry = s.list->Entry(addIn.progId)) entry->Connected(nullptr);
+        s.dropped.push_back(addIn);
         s.connected.erase(s.connected.begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
@@ -435,6 +437,7 @@ void AddInHost::Shutdown() {
   }
   for (const auto& entry : s.list->entries) entry->Connected(nullptr);
   s.connected.clear();
+  s.dropped.clear();
   s.addInObjects.clear();
   s.modules.clear();
 }
@@ -445,6 +448,10 @@ void AddInHost::SetConnectedHandler(std::function<void(const LoadedAddIn&)> hand
 
 std::vector<LoadedAddIn> AddInHost::Connected() const {
   return state_->connected;
+}
+
+std::vector<LoadedAddIn> AddInHost::Dropped() const {
+  return state_->dropped;
 }
 
 std::shared_ptr<host::office::COMAddIns> AddInHost::COMAddIns() const {

@@ -48,6 +48,8 @@ class AddInHost {
 
   // The connected add-ins, in loading order.
   std::vector<LoadedAddIn> Connected() const;
+  // The add-ins that connected but failed in a later step and were left out.
+  std::vector<LoadedAddIn> Dropped() const;
   // Application.COMAddIns: every registered Access add-in, connected or not.
   std::shared_ptr<host::office::COMAddIns> COMAddIns() const;
   // The failures reported so far.

@@ -73,6 +73,8 @@ void StandinHost::Start() {
   if (started_) return;
   started_ = true;
   addIns_->Start();
+  // An add-in that failed after its OnConnection leaves nothing on the ribbon.
+  for (const auto& dropped : addIns_->Dropped()) ribbon_->RemoveAddIn(dropped.friendlyName);
   WriteBarRecords();
 }
 

@@ -691,6 +691,15 @@ void RibbonHost::Click(const std::string& id) {
   throw std::runtime_error("the ribbon control '" + id + "' is the host's own");
 }
 
+void RibbonHost::RemoveAddIn(const std::string& name) {
+  auto& addIns = state_->addIns;
+  const auto removed = std::remove_if(addIns.begin(), addIns.end(),
+                                      [&](const auto& addIn) { return addIn->name == name; });
+  if (removed == addIns.end()) return;
+  addIns.erase(removed, addIns.end());
+  ++state_->revision;
+}
+
 void RibbonHost::InvalidateAll() {
   for (auto& addIn : state_->addIns) state_->Invalidate(*addIn);
 }

@@ -67,6 +67,9 @@ class RibbonHost {
   void LoadXml(const std::string& name, const std::string& xml,
                com::ComPtr<com::IDispatch> callbacks);
 
+  // Takes away what the add-ins of that name added (an add-in that failed after connecting).
+  void RemoveAddIn(const std::string& name);
+
   // The ribbon as the user sees it; callbacks are asked for answers not kept yet.
   RibbonView View();
   // Clicks a control by id: raises std::runtime_error for an unknown, hidden or disabled

@@ -174,6 +174,14 @@ HostWindow::HostWindow(StandinHost& host, QWidget* parent) : QMainWindow(parent)
   host_.App()->AddChangeListener([this, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.lock()) ScheduleRefresh();
   });
+  auto* look = new QTimer(this);
+  connect(look, &QTimer::timeout, this, [this] {
+    if (host_.Ribbon().Revision() != drawnRibbon_ || host_.Bars().Revision() != drawnBars_ ||
+        (vbe_ && host_.VbeBars().Revision() != drawnVbeBars_)) {
+      ScheduleRefresh();
+    }
+  });
+  look->start(250);
   Refresh();
 }
 
@@ -191,6 +199,9 @@ void HostWindow::ScheduleRefresh() {
 }
 
 void HostWindow::Refresh() {
+  drawnRibbon_ = host_.Ribbon().Revision();
+  drawnBars_ = host_.Bars().Revision();
+  drawnVbeBars_ = host_.VbeBars().Revision();
   RefreshNavigation();
   if (host_.Version() >= 12) {
     RefreshRibbon();

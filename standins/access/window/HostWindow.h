@@ -64,6 +64,11 @@ class HostWindow : public QMainWindow {
   QTreeWidget* project_ = nullptr;
   QPlainTextEdit* code_ = nullptr;
   bool refreshing_ = false;
+  // The change counts drawn last: a change made outside the window's own actions (an add-in
+  // invalidating its ribbon, say) is drawn at the next look.
+  std::uint64_t drawnRibbon_ = 0;
+  std::uint64_t drawnBars_ = 0;
+  std::uint64_t drawnVbeBars_ = 0;
   bool refreshPending_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

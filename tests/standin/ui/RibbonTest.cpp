@@ -133,6 +133,24 @@ TEST_P(RibbonAddInTest, AClickRunsOnActionAndTheUpdateEvent) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, RibbonAddInTest, ::testing::Values(12, 14));
 
+TEST(RibbonFaultTest, AnAddInThatFailsAfterConnectingLeavesNothingOnTheRibbon) {
+  TempDir dir;
+  EnvGuard registryEnv("TAVRO_REGISTRY_DIR", (dir / "registry").string());
+  EnvGuard xmlEnv("STANDIN_TEST_RIBBON_XML", std::nullopt);
+  com::Module module(STANDIN_TEST_ADDIN);
+  ASSERT_EQ(module.RegisterServer(), com::S_OK);
+  platform::Registry registry(dir / "registry");
+  auto key = registry.CreateKey(platform::Hive::CurrentUser,
+                                std::string(host::kAccessAddInsKey) + "\\StandinTest.StartupFails");
+  key->WriteString("FriendlyName", "Failing");
+  key->WriteDword("LoadBehavior", 3);
+  StandinHost host({14, HostLanguage::English, {}, dir / "registry", {}});
+  host.Start();
+  ASSERT_EQ(host.Messages().size(), 1u);
+  const auto tabs = Ids(host.Ribbon().View().tabs);
+  EXPECT_EQ(std::count(tabs.begin(), tabs.end(), "TabTest"), 1);  // the working add-in's only
+}
+
 // --- the checks ---
 
 // Callbacks of an add-in: GetLabel answers, GetRaises fails.
