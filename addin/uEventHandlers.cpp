@@ -10,10 +10,13 @@
 #include <stdexcept>
 
 #include "addin/host/Access.h"
+#include "addin/host/Office.h"
+#include "addin/host/Ribbon.h"
 #include "addin/uAutoBuild.h"
 #include "addin/uCommandCatalogue.h"
 #include "addin/uDlgBusy.h"
 #include "addin/uDlgContextInfo.h"
+#include "addin/uTavro.h"
 #include "dialogs/uDlgSettings.h"
 #include "engine/uObjectIO.h"
 #include "engine/uSqlStatements.h"
@@ -164,6 +167,13 @@ void UpdateSingleObject(int tortoiseCommand) {
     }
   }
   ImportAfterTortoise(object, file);
+}
+
+// Whether TortoiseSVN can act on files of the project folder: it was found and the folder is a
+// working copy. Where it cannot, the commands skip its step and go on.
+bool TortoiseCanWork() {
+  TTortoiseSVN& runner = Runner();
+  return runner.IsAvailable() && runner.IsWorkingCopy(Settings().GetProjectFolder());
 }
 
 // Runs TortoiseSVN's remove on one file and waits.
@@ -348,8 +358,18 @@ void TEventHandlers::AfterSettingsDialog(bool accepted, int startLanguage, bool 
   if (accepted) {
     settings.SaveSettings();
     Log(GetText(660));
-    // Showing or hiding the toolbar buttons and refreshing the controls and the ribbon belong to
-    // the command bars and the ribbon, which are refreshed by the host's next update.
+    static constexpr std::array<std::string_view, 6> kToolbarCommands{
+        "TAVRO_ImportObjects", "TAVRO_ExportObjects", "TAVRO_DeleteObjects",
+        "TAVRO_OpenFolder",    "TAVRO_EditSettings",  "TAVRO_Tortoise"};
+    for (const auto& control : Globals().ControlList) {
+      const std::string tag = control->Tag();
+      if (std::find(kToolbarCommands.begin(), kToolbarCommands.end(), tag) !=
+          kToolbarCommands.end()) {
+        control->SetVisible(settings.ShowButtons);
+      }
+    }
+    if (TTavro* addIn = Globals().AddInInstance) addIn->UpdateCommandBarControls();
+    if (const auto& ribbon = Globals().RibbonUI) ribbon->Invalidate();
   } else {
     settings.Language = startLanguage;
   }
@@ -500,6 +520,7 @@ void TEventHandlers::DeleteCurrentObject() {
   }
   try {
     if (!external.empty()) ClearExternalObjectFile(object);
+    if (!TortoiseCanWork()) return;  // the files stay as they are
     if (PathExists(file)) RemoveUnderVersionControl(file);
     for (const char* ext : {".description", ".dat"}) {
       const fs::path side = ChangeFileExt(file.string(), ext);
@@ -520,7 +541,7 @@ void TEventHandlers::RenameCurrentObject() {
   if (!object.Usable()) return;
   const fs::path file = ExternalOrObjectFile(object);
   std::string newName;
-  if (PathExists(file)) {
+  if (PathExists(file) && TortoiseCanWork()) {
     TTortoiseSVN& runner = Runner();
     runner.SinglePath = file.string();
     const fs::path folder = file.parent_path();

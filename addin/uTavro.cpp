@@ -21,6 +21,7 @@
 #include "foundation/uTexts.h"
 #include "platform/format/Format.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/Ui.h"
 #include "vcs/uSvnWizard.h"
 
 namespace tavro {
@@ -104,7 +105,15 @@ TTavro::~TTavro() {
 
 com::HRESULT TTavro::OnConnection(com::IDispatch* application, host::ext_ConnectMode,
                                   com::IDispatch*, std::vector<com::Variant>&) {
-  Trapped("OnConnection", [&] { Connect(application); });
+  try {
+    Connect(application);
+  } catch (const std::exception& e) {
+    // The add-in stays loaded without the services that failed; the user learns why.
+    DebugTrace(std::string("OnConnection: ") + e.what());
+    Trapped("OnConnection", [&] {
+      if (const auto& ui = Globals().Ui) ui->ShowError("TAVRO", e.what());
+    });
+  }
   return com::S_OK;
 }
 

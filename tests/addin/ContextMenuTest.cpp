@@ -1,5 +1,9 @@
 // The add-in's entries in the host's context menus, clicked as the user clicks them: on the
 // object selected in the navigation pane, with the files and the working copy checked after.
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
 #include <filesystem>
 #include <string>
 
@@ -79,12 +83,18 @@ TEST_F(ContextMenuTest, ExportImportRenameAndDeleteTheSelectedObject) {
   EXPECT_TRUE(ModuleExists("basNeu"));
   EXPECT_FALSE(ModuleExists("basTools"));
 
-  // Deleted: the object and, through TortoiseSVN, its file (committed first: TortoiseSVN would
-  // ask before removing local modifications).
+  // Deleted: the object and, through TortoiseSVN, its file and side files (committed first:
+  // TortoiseSVN would ask before removing local modifications).
+  for (const char* side : {"M_basNeu.description", "M_basNeu.dat"}) {
+    testsupport::WriteBytes(project_ / side, "side file\r\n");
+    Svn({"add", (project_ / side).string()});
+  }
   Svn({"commit", "-m", "renamed", project_.string()});
   ClickFor(host::acModule, "basNeu", "DeleteTable", "Löschen");
   EXPECT_FALSE(ModuleExists("basNeu"));
   EXPECT_FALSE(fs::exists(project_ / "M_basNeu.def")) << TortoiseLogText();
+  EXPECT_FALSE(fs::exists(project_ / "M_basNeu.description"));
+  EXPECT_FALSE(fs::exists(project_ / "M_basNeu.dat"));
   EXPECT_NE(Svn({"status", project_.string()}).find("M_basNeu.def"), std::string::npos);
   EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
 }
@@ -151,6 +161,65 @@ TEST_F(ContextMenuTest, TortoisePopupCommitsAndUpdatesTheSelectedObject) {
   EXPECT_NE(App()->DesignObjectText(standin::DesignKind::Module, "basTools")->find("FromElsewhere"),
             std::string::npos);
   EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
+}
+
+}  // namespace
+}  // namespace addintest
+
+namespace addintest {
+namespace {
+
+// With WarnOptical the result of an entry shows in the result window for a second.
+TEST_F(ContextMenuTest, TheResultWindowShowsTheOutcomeOfAnEntry) {
+  WriteConfiguration({{"WarnOptical", "True"}});
+  OpenDatabaseWithProject("Zwei.accdb", project_);  // a database change reloads the settings
+  LoadModule("basTools", kModuleText);
+  std::string shown;
+  QTimer::singleShot(300, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() != "TDlgContextInfo" || !widget->isVisible()) continue;
+      shown = widget->findChild<QLabel*>("lblInfo")->text().toStdString();
+      const fs::path shots = fs::path(TAVRO_BINARY_DIR) / "test-output" / "addin";
+      fs::create_directories(shots);
+      widget->grab().save(QString::fromStdString((shots / "ContextMenu_Export.png").string()));
+    }
+  });
+  ClickFor(host::acModule, "basTools", "ExportTable", "Exportieren");
+  EXPECT_EQ(shown, "Die Aktion wurde erfolgreich abgeschlossen!");
+  EXPECT_TRUE(fs::exists(project_ / "M_basTools.def"));
+}
+
+}  // namespace
+}  // namespace addintest
+
+namespace addintest {
+namespace {
+
+// Without TortoiseSVN (or outside a working copy) the entries skip its step: delete removes the
+// object and leaves its file alone, rename asks for the name.
+TEST_F(ConnectedAddinTest, WithoutTortoiseSvnTheEntriesSkipItsStep) {
+  const fs::path project = Temp() / "plain";
+  fs::create_directories(project);
+  StartHost(12);
+  OpenDatabaseWithProject("Kunden.accdb", project);
+  const fs::path source = Temp() / "basTools.bas";
+  testsupport::WriteBytes(source, kModuleText);
+  App()->LoadFromText(host::acModule, "basTools", source.string());
+  const auto click = [&](const std::string& entry) {
+    App()->SelectObject(host::acModule, "basTools");
+    host::office::FindControlOptions find;
+    find.tag = entry + "@Navigation Pane object Pop-up";
+    Host().Bars().Click(Host().Bars().Item("Navigation Pane object Pop-up")->FindControl(find));
+  };
+  click("ExportTable");
+  ASSERT_TRUE(fs::exists(project / "M_basTools.def"));
+  UiScript({"input basTools"});  // rename: the same name, so nothing changes
+  click("RenameTable");
+  click("DeleteTable");
+  EXPECT_FALSE(App()->CurrentProject()->AllModules()->Contains("basTools"));
+  EXPECT_TRUE(fs::exists(project / "M_basTools.def"));
+  EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
+  EXPECT_EQ(UiLog().find("error"), std::string::npos) << UiLog();
 }
 
 }  // namespace

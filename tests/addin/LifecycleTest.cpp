@@ -144,3 +144,23 @@ TEST_F(LifecycleTest, ADatabaseChangeIsNoticedOnceInTheUpdateEvent) {
 
 }  // namespace
 }  // namespace addintest
+
+namespace addintest {
+namespace {
+
+// A configuration that cannot be read: the host sees the add-in connected, the user sees why
+// its services are missing, and the host goes on.
+TEST_F(LifecycleTest, AnUnreadableConfigurationIsReportedAndTheHostGoesOn) {
+  fs::create_directories(Temp() / "appdata" / "TAVRO");
+  testsupport::WriteBytes(Temp() / "appdata" / "TAVRO" / "tavro_svn.cfg", "<TAVRO><Settings>");
+  UiScript({"message Ok tavro_svn.cfg"});
+  StartHost(12);  // no message of the host: the add-in connected
+  EXPECT_NE(UiLog().find("message box (error, OK)"), std::string::npos) << UiLog();
+  EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
+  fs::create_directories(Temp() / "project");
+  EXPECT_NO_THROW(OpenDatabaseWithProject("Kunden.accdb", Temp() / "project"));
+  EXPECT_TRUE(App()->COMAddIns()->Item("tavro_svn.TAVRO")->Connect());
+}
+
+}  // namespace
+}  // namespace addintest

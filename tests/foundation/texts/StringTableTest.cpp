@@ -76,7 +76,7 @@ TEST(StringTable, NumbersAreAscendingAndLieInTheGroups) {
   EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
   EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "duplicate";
   EXPECT_EQ(numbers.front(), 0);
-  EXPECT_EQ(numbers.back(), 933);
+  EXPECT_EQ(numbers.back(), 990);
   // Every number lies in one of the groups by use; numbers between the groups stay absent.
   struct Group {
     int first, last;
@@ -84,7 +84,7 @@ TEST(StringTable, NumbersAreAscendingAndLieInTheGroups) {
   constexpr Group kGroups[] = {{0, 0},     {1, 18},    {20, 35},   {36, 65},   {67, 140},
                                {200, 210}, {220, 274}, {320, 335}, {400, 410}, {420, 435},
                                {439, 472}, {480, 490}, {500, 517}, {530, 535}, {550, 550},
-                               {600, 696}, {700, 703}, {800, 803}, {900, 933}};
+                               {600, 696}, {700, 703}, {800, 803}, {900, 933}, {990, 990}};
   for (const int n : numbers) {
     EXPECT_TRUE(std::any_of(std::begin(kGroups), std::end(kGroups),
                             [n](const Group& g) { return n >= g.first && n <= g.last; }))
