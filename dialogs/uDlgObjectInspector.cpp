@@ -7,6 +7,7 @@
 
 #include "addin/host/Access.h"
 #include "addin/host/Office.h"
+#include "engine/uObjectIO.h"
 #include "foundation/uAccessUtils.h"
 #include "foundation/uGlobals.h"
 #include "foundation/uObjectKinds.h"
@@ -37,8 +38,10 @@ std::string Hex(const std::vector<std::uint8_t>& bytes, std::size_t from, std::s
   return text;
 }
 
-// Reads every property of a DAO object; one the host refuses is left out.
-void AddProperties(Rows& rows, host::dao::Properties& properties) {
+// Reads every property of an object (DAO's or the host's lists); one the host refuses is left
+// out.
+template <typename Properties>
+void AddProperties(Rows& rows, Properties& properties) {
   const int count = properties.Count();
   for (int i = 0; i < count; ++i) {
     try {
@@ -46,65 +49,6 @@ void AddProperties(Rows& rows, host::dao::Properties& properties) {
       rows.emplace_back(property->Name(), InspectorValueText(property->Value()));
     } catch (const std::exception&) {
     }
-  }
-}
-
-void AddProperties(Rows& rows, host::AccessObjectProperties& properties) {
-  const int count = properties.Count();
-  for (int i = 0; i < count; ++i) {
-    try {
-      const auto property = properties.Item(i);
-      rows.emplace_back(property->Name(), InspectorValueText(property->Value()));
-    } catch (const std::exception&) {
-    }
-  }
-}
-
-const char* ContainerOf(int kind) {
-  switch (kind) {
-    case okForm:
-      return "Forms";
-    case okReport:
-      return "Reports";
-    case okMacro:
-      return "Scripts";
-    case okModule:
-      return "Modules";
-    case okPage:
-      return "DataAccessPages";
-    case okRelation:
-      return "Relationships";
-    default:
-      return nullptr;
-  }
-}
-
-std::shared_ptr<host::AllObjects> AllObjectsOf(host::Application& app, int kind) {
-  switch (kind) {
-    case okTable:
-      return app.CurrentData()->AllTables();
-    case okQuery:
-      return app.CurrentData()->AllQueries();
-    case okView:
-      return app.CurrentData()->AllViews();
-    case okDiagram:
-      return app.CurrentData()->AllDatabaseDiagrams();
-    case okProc:
-      return app.CurrentData()->AllStoredProcedures();
-    case okFunction:
-      return app.CurrentData()->AllFunctions();
-    case okForm:
-      return app.CurrentProject()->AllForms();
-    case okReport:
-      return app.CurrentProject()->AllReports();
-    case okMacro:
-      return app.CurrentProject()->AllMacros();
-    case okModule:
-      return app.CurrentProject()->AllModules();
-    case okPage:
-      return app.CurrentProject()->AllDataAccessPages();
-    default:
-      return nullptr;
   }
 }
 
@@ -145,8 +89,9 @@ void ReadFileDatabaseObject(Rows& rows, host::Application& app, int kind, const 
     default:
       break;
   }
-  const char* container = ContainerOf(kind);
-  if (!container) return;
+  // Forms, reports, macros, modules, pages and relations: the properties of their document.
+  const std::string container(kind >= okForm ? ContainerName(kind) : std::string_view());
+  if (container.empty()) return;
   const auto document = db->Containers()->Item(container)->Documents()->Item(name);
   AddProperties(rows, *document->Properties());
   if (kind == okModule) {
@@ -162,8 +107,8 @@ void ReadFileDatabaseObject(Rows& rows, host::Application& app, int kind, const 
   }
 }
 
-void ReadServerObject(Rows& rows, host::Application& app, int kind, const std::string& name) {
-  const auto items = AllObjectsOf(app, kind);
+void ReadServerObject(Rows& rows, int kind, const std::string& name) {
+  const auto items = AllObjectsOf(kind);
   if (!items) return;
   const auto item = items->Item(name);
   rows.emplace_back("Name", item->Name());
@@ -232,7 +177,7 @@ std::vector<std::pair<std::string, std::string>> ReadObjectProperties(int kind,
     } else if (IsJetProject()) {
       ReadFileDatabaseObject(rows, app, kind, name);
     } else if (kind <= okFunction) {
-      ReadServerObject(rows, app, kind, name);
+      ReadServerObject(rows, kind, name);
     }
   } catch (const std::exception&) {
     // A missing object or a host refusal ends the list with what was read.

@@ -88,57 +88,6 @@ constexpr SystemTableList kSystemTableLists[] = {
     {okRelation, "Relationships", "8"},
 };
 
-std::shared_ptr<host::AllObjects> CollectionOf(int kind) {
-  host::Application& app = Host();
-  switch (kind) {
-    case okTable:
-      return app.CurrentData()->AllTables();
-    case okQuery:
-      return app.CurrentData()->AllQueries();
-    case okView:
-      return app.CurrentData()->AllViews();
-    case okDiagram:
-      return app.CurrentData()->AllDatabaseDiagrams();
-    case okProc:
-      return app.CurrentData()->AllStoredProcedures();
-    case okFunction:
-      return app.CurrentData()->AllFunctions();
-    case okForm:
-      return app.CurrentProject()->AllForms();
-    case okReport:
-      return app.CurrentProject()->AllReports();
-    case okMacro:
-      return app.CurrentProject()->AllMacros();
-    case okModule:
-      return app.CurrentProject()->AllModules();
-    case okPage:
-      return app.CurrentProject()->AllDataAccessPages();
-    default:
-      return nullptr;
-  }
-}
-
-// The document container that holds the descriptions of a kind's objects.
-const char* DocumentContainer(int kind) {
-  switch (kind) {
-    case okTable:
-    case okQuery:
-      return "Tables";
-    case okForm:
-      return "Forms";
-    case okReport:
-      return "Reports";
-    case okMacro:
-      return "Scripts";
-    case okModule:
-      return "Modules";
-    case okPage:
-      return "DataAccessPages";
-    default:
-      return nullptr;
-  }
-}
-
 void LogListError(int kind, const std::string& message) {
   LogOrTrace(GetTextFmt(439, kind, message));
 }
@@ -325,7 +274,7 @@ void TObjectLists::FillFromHost(int kind, const std::string& caption) {
   Frame frame(table, progress_, kind, caption);
   std::shared_ptr<host::AllObjects> items;
   try {
-    items = CollectionOf(kind);
+    items = AllObjectsOf(kind);
   } catch (const std::exception&) {
     return;  // a kind the project cannot list: its tab stays disabled
   }
@@ -334,8 +283,8 @@ void TObjectLists::FillFromHost(int kind, const std::string& caption) {
   // fetched once for the whole list.
   std::shared_ptr<host::dao::Documents> documents;
   try {
-    const char* container = DocumentContainer(kind);
-    const auto db = container && IsJetProject() ? Host().CurrentDb() : nullptr;
+    const std::string container(kind <= okPage ? ContainerName(kind) : std::string_view());
+    const auto db = !container.empty() && IsJetProject() ? Host().CurrentDb() : nullptr;
     if (db) documents = db->Containers()->Item(container)->Documents();
   } catch (const std::exception&) {
     // Rows without descriptions.

@@ -17,6 +17,7 @@
 
 #include "dialogs/uDMTavro.h"
 #include "dialogs/uDlgImExport.h"
+#include "engine/objectio/ObjectIOFixture.h"
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
 #include "foundation/uSettingsManager.h"
@@ -30,102 +31,34 @@ namespace dialogtest {
 
 namespace fs = std::filesystem;
 
-class DialogEnvironment {
+// The engine's environment (host, settings, English texts, the log) plus the scripted user
+// interface, and databases of any name.
+class DialogEnvironment : public enginetest::ObjectIOEnvironment {
  public:
-  explicit DialogEnvironment(int version = 11) {
-    setenv("APPDATA", (temp_.path() / "appdata").c_str(), 1);
-    fs::create_directories(temp_.path() / "appdata");
-    globals_ = std::make_unique<tavro::TGlobalsScope>();
-    tavro::TGlobals& g = **globals_;
-    g.AccessVersion = version;
-    standin::ApplicationOptions options;
-    options.version = version;
-    app_ = standin::StandinApplication::Create(options);
-    g.Application = app_;
-    ui_ = std::make_shared<testsupport::TestUi>();
-    g.Ui = ui_;
-    g.SettingsManager = std::make_unique<tavro::TSettingsManager>(false);
-    g.SettingsManager->Language = 2000;
-    g.SettingsManager->ProjectFolder = Project().string() + "/";
-    fs::create_directories(Project());
-    g.LogWriter = std::make_unique<tavro::TLogWriter>(temp_.path() / "test.log");
-    g.LogWriter->Enabled = true;
+  explicit DialogEnvironment(int version = 11)
+      : ObjectIOEnvironment(version), ui_(std::make_shared<testsupport::TestUi>()) {
+    tavro::Globals().Ui = ui_;
   }
-  ~DialogEnvironment() {
-    try {
-      if (app_->CurrentFile()) app_->CloseCurrentDatabase();
-    } catch (...) {
-    }
-  }
-  DialogEnvironment(const DialogEnvironment&) = delete;
-  DialogEnvironment& operator=(const DialogEnvironment&) = delete;
 
-  // A new file database (".mdb" below version 12, ".accdb" from 12 on).
+  // A new file database (".mdb" below version 12, ".accdb" from 12 on) whose settings enable
+  // every kind.
   fs::path NewDatabase(const std::string& stem = "db") {
-    const std::string ext = app_->Version() >= 12 ? ".accdb" : ".mdb";
-    const fs::path file = temp_.path() / (stem + ext);
-    app_->NewCurrentDatabase(file.string());
-    // A new database's settings enable every kind.
+    const std::string ext = App().Version() >= 12 ? ".accdb" : ".mdb";
+    const fs::path file = Temp() / (stem + ext);
+    App().NewCurrentDatabase(file.string());
     Settings().SetValidObjects(0xFFFF);
     return file;
   }
 
-  standin::StandinApplication& App() { return *app_; }
-  tavro::TSettingsManager& Settings() { return *(*globals_)->SettingsManager; }
   testsupport::TestUi& Ui() { return *ui_; }
-  fs::path Project() const { return temp_.path() / "project"; }
-  fs::path Temp() const { return temp_.path(); }
-
-  // Loads a design text as the host would read it (ANSI, CR LF).
-  void Load(host::AcObjectType type, const std::string& name, const std::string& text) {
-    const fs::path file = temp_.path() / "load.txt";
-    platform::WriteTextFile(file, text);
-    app_->LoadFromText(type, name, file.string());
-    fs::remove(file);
-  }
-
-  // The entry texts of the log (what follows the time stamp).
-  std::vector<std::string> LogEntries() const {
-    std::vector<std::string> entries;
-    const fs::path file = temp_.path() / "test.log";
-    if (!fs::exists(file)) return entries;
-    for (const std::string& line : platform::ReadTextLines(file)) {
-      const auto mark = line.find(" \xC2\xB7 ");
-      if (mark != std::string::npos) entries.push_back(line.substr(mark + 4));
-    }
-    return entries;
-  }
-  int CountLog(const std::string& part) const {
-    int count = 0;
-    for (const std::string& entry : LogEntries()) {
-      if (entry.find(part) != std::string::npos) ++count;
-    }
-    return count;
-  }
 
  private:
-  testsupport::TempDir temp_;
-  std::unique_ptr<tavro::TGlobalsScope> globals_;
-  std::shared_ptr<standin::StandinApplication> app_;
   std::shared_ptr<testsupport::TestUi> ui_;
 };
 
-// Texts in the shape of the host's exports.
-inline const std::string kFormText =
-    "Version =20\nVersionRequired =20\nBegin Form\n    Width =5669\n    Begin\n"
-    "        Begin Section\n            Height =2268\n            Name =\"Detail\"\n"
-    "        End\n    End\nEnd\n";
-
-inline std::string ModuleText(const std::string& name) {
-  return "Attribute VB_Name = \"" + name +
-         "\"\nOption Compare Database\nOption Explicit\n\nPublic Sub Greet()\nEnd Sub\n";
-}
-
-inline std::string QueryText(const std::string& sql) {
-  return "Operation =1\nOption =0\ndbMemo \"SQL\" =\"" + sql +
-         "\"\ndbMemo \"Connect\" =\"\"\ndbBoolean \"ReturnsRecords\" =\"-1\"\n"
-         "dbInteger \"ODBCTimeout\" =\"60\"\nBegin\nEnd\n";
-}
+using enginetest::kFormText;
+using enginetest::ModuleText;
+using enginetest::QueryText;
 
 // The folder for screenshots of the dialogs, below the build folder.
 inline fs::path ScreenshotFolder() {
