@@ -115,7 +115,7 @@ struct RuleCase {
   bool tortoise = true;
   bool database = true;
   bool workingCopy = false;
-  std::vector<std::pair<std::string, std::string>> settings;
+  std::vector<std::pair<std::string, std::string>> settings = {};
   // The selected object (type, name); none when the type is -1.
   int selectedType = -1;
   // "<place> <CommandId>" -> "enabled|disabled visible|hidden"; places: menu, toolbar, svn (the
