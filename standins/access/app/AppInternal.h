@@ -59,6 +59,7 @@ struct StandinApplication::State {
   std::optional<std::string> lastCompileError;
   bool quitRequested = false;
   bool echo = true;
+  std::string statusText;  // set by Echo; empty: the host's own
   bool maximized = false;
   std::function<std::intptr_t()> windowHandle;
   std::function<std::optional<host::Rect>()> windowRect;

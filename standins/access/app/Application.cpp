@@ -616,8 +616,13 @@ std::vector<std::string> StandinApplication::RunCalls() {
 // --- window, process, quitting ---
 
 void StandinApplication::Echo(bool on, const std::string& statusBarText) {
-  (void)statusBarText;
   state_->echo = on;
+  state_->statusText = statusBarText;
+  state_->Changed();
+}
+
+std::string StandinApplication::StatusText() const {
+  return state_->statusText;
 }
 
 void StandinApplication::RefreshDatabaseWindow() {

@@ -120,6 +120,8 @@ class StandinApplication : public host::Application,
   std::vector<UnitTestResult> RunUnitTests();
   bool QuitRequested() const;
   bool EchoOn() const;
+  // The status bar text the last Echo gave (empty: the host's own).
+  std::string StatusText() const;
   bool Maximized() const;
 
   // Hooks of the window and of later extensions.

@@ -167,6 +167,10 @@ std::string ScriptRunner::Help() {
 )TEXT";
 }
 
+void ScriptRunner::AddExtension(Extension extension) {
+  extensions_.push_back(std::move(extension));
+}
+
 int ScriptRunner::Run(std::istream& in, const std::string& sourceName) {
   std::string line;
   int lineNumber = 0;
@@ -464,7 +468,10 @@ void ScriptRunner::Execute(const std::string& line, std::istream& in, int& lineN
   } else if (command == "quit") {
     app_->Quit();
   } else {
-    throw std::invalid_argument("unknown command '" + command + "' (see --help)");
+    const bool ran =
+        std::any_of(extensions_.begin(), extensions_.end(),
+                    [&](const Extension& extension) { return extension(words, out_); });
+    if (!ran) throw std::invalid_argument("unknown command '" + command + "' (see --help)");
   }
   out_.flush();
 }

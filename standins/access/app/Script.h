@@ -3,6 +3,7 @@
 // blanks, "double quotes" around words with blanks, '#' starts a comment line. Commands that
 // take a statement (execute, create-query) take the rest of the line as it stands. A design
 // object's text can follow its command as a here-document (`add module Utils <<END` ... `END`).
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -25,12 +26,18 @@ class ScriptRunner {
   // The help text of the commands.
   static std::string Help();
 
+  // Further commands (the user-interface side's): tried for a command this runner does not
+  // know; true when the extension ran it. It writes its output to `out`.
+  using Extension = std::function<bool(const std::vector<std::string>& words, std::ostream& out)>;
+  void AddExtension(Extension extension);
+
  private:
   void Execute(const std::string& line, std::istream& in, int& lineNumber);
 
   std::shared_ptr<StandinApplication> app_;
   std::ostream& out_;
   std::ostream& err_;
+  std::vector<Extension> extensions_;
 };
 
 // Words of a command line: blanks separate, "..." groups (with \" for a quote).

@@ -1,7 +1,10 @@
-// access-standin [file] [TAVRO#...] [--access-version N] [--headless] [--script FILE]
+// access-standin [file] [TAVRO#...] [--access-version N] [--language de|en] [--headless]
+//                [--script FILE]
 //
-// Without --headless: the main window with the navigation pane. With --headless: runs the
-// commands of the script file (or of standard input) and exits with 0 when all succeeded.
+// Loads the add-ins registered in the registry stand-in, then opens the file. Without
+// --headless: the main window (navigation pane, ribbon or menus and toolbars, the VBA editor).
+// With --headless: runs the commands of the script file (or of standard input) and exits with 0
+// when all succeeded.
 #include <QApplication>
 
 #include <cstdlib>
@@ -12,18 +15,23 @@
 
 #include "standins/access/app/Application.h"
 #include "standins/access/app/Script.h"
-#include "standins/access/program/MainWindow.h"
+#include "standins/access/ui/Host.h"
+#include "standins/access/ui/UiCommands.h"
+#include "standins/access/window/HostWindow.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    R"TEXT(Usage: access-standin [FILE] [TAVRO#...] [--access-version N] [--headless] [--script FILE]
+    R"TEXT(Usage: access-standin [FILE] [TAVRO#...] [--access-version N] [--language de|en]
+                      [--headless] [--script FILE]
 
 The Access stand-in. Opens FILE (a database or project) when it is given.
 
 Options:
   --access-version N   the host version to be: 9, 10, 11, 12 or 14 (default: the variable
                        ACCESS_STANDIN_VERSION, else 11); "SysCmd(7)" reports "N.0"
+  --language de|en     the host's language: its built-in menus ("E&xtras" or "&Tools")
+                       (default: en)
   --headless           no window: run commands from the script file or standard input
   --script FILE        the commands to run (implies --headless)
   --help               this text
@@ -36,6 +44,7 @@ read it.
 struct Arguments {
   std::string file;
   int version = 0;
+  standin::HostLanguage language = standin::HostLanguage::English;
   bool headless = false;
   std::string script;
   bool help = false;
@@ -66,6 +75,8 @@ Arguments Parse(const std::vector<std::string>& args) {
       if (!standin::IsSupportedVersion(parsed.version)) {
         throw std::invalid_argument("--access-version " + v + ": not 9, 10, 11, 12 or 14");
       }
+    } else if (a == "--language") {
+      parsed.language = standin::LanguageOfCode(value("--language"));
     } else if (a.rfind("--", 0) == 0) {
       throw std::invalid_argument("unknown option " + a);
     } else if (a.size() >= 6 && std::equal(a.begin(), a.begin() + 6, "TAVRO#",
@@ -92,23 +103,36 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (arguments.help) {
-    std::cout << kUsage << standin::ScriptRunner::Help();
+    std::cout << kUsage << standin::ScriptRunner::Help() << standin::UiCommandsHelp();
     return 0;
   }
   if (arguments.headless && !std::getenv("QT_QPA_PLATFORM")) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   QApplication qt(argc, argv);
-  auto app = standin::StandinApplication::Create({arguments.version, args, nullptr});
+  standin::HostOptions options{arguments.version, arguments.language, args, {}, {}};
+  std::unique_ptr<standin::HostWindow> window;
+  if (!arguments.headless) {
+    options.showMessage = [&window](const std::string& text) {
+      standin::HostWindow::ShowMessage(window.get(), text);
+    };
+  }
+  standin::StandinHost host(std::move(options));
+  const auto& app = host.App();
   app->SetQuitHandler([] { QCoreApplication::quit(); });
+  if (!arguments.headless) window = std::make_unique<standin::HostWindow>(host);
+  host.Start();
   try {
-    if (!arguments.file.empty()) app->OpenCurrentDatabase(arguments.file);
+    if (!arguments.file.empty() && !app->CurrentFile()) app->OpenCurrentDatabase(arguments.file);
   } catch (const std::exception& error) {
     std::cerr << "access-standin: " << error.what() << "\n";
     if (arguments.headless) return 1;
   }
   if (arguments.headless) {
     standin::ScriptRunner runner(app, std::cout, std::cerr);
+    runner.AddExtension([&host](const std::vector<std::string>& words, std::ostream& out) {
+      return standin::RunUiCommand(host, words, out);
+    });
     int code = 0;
     if (arguments.script.empty()) {
       code = runner.Run(std::cin, "<stdin>");
@@ -120,10 +144,11 @@ int main(int argc, char** argv) {
       }
       code = runner.Run(script, arguments.script);
     }
-    app->CloseCurrentDatabase();
+    host.Close();
     return code;
   }
-  standin::MainWindow window(app);
-  window.show();
-  return qt.exec();
+  window->show();
+  const int code = qt.exec();
+  host.Close();
+  return code;
 }

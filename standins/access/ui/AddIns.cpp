@@ -234,7 +234,9 @@ struct AddInHost::State {
   com::ComPtr<host::IAccessApplication> application;
   com::ComPtr<host::IVBE> vbe;
   std::vector<LoadedAddIn> connected;
+  std::vector<LoadedAddIn> dropped;
   std::vector<com::ComPtr<com::IDispatch>> addInObjects;  // the addInInst of each
+  std::function<void(const LoadedAddIn&)> onConnected;
 
   std::vector<Registration> ReadRegistrations(bool vbeKeys) const;
   void RefreshList();
@@ -389,7 +391,10 @@ void AddInHost::Start() {
   for (auto& registration : s.ReadRegistrations(true)) all.push_back(std::move(registration));
   for (const auto& registration : all) {
     if ((registration.loadBehavior & host::kLoadBehaviorConnected) == 0) continue;
-    if (auto loaded = s.Load(registration)) s.connected.push_back(std::move(*loaded));
+    if (auto loaded = s.Load(registration)) {
+      s.connected.push_back(std::move(*loaded));
+      if (s.onConnected) s.onConnected(s.connected.back());
+    }
   }
   for (const char* step : {"OnAddInsUpdate", "OnStartupComplete"}) {
     for (std::size_t i = 0; i < s.connected.size();) {
@@ -405,6 +410,7 @@ void AddInHost::Start() {
       } catch (const LoadError& error) {
         s.Report({addIn.progId, addIn.friendlyName, "", 0, addIn.vbe}, error.message);
         if (auto entry = s.list->Entry(addIn.progId)) entry->Connected(nullptr);
+        s.dropped.push_back(addIn);
         s.connected.erase(s.connected.begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
@@ -431,12 +437,21 @@ void AddInHost::Shutdown() {
   }
   for (const auto& entry : s.list->entries) entry->Connected(nullptr);
   s.connected.clear();
+  s.dropped.clear();
   s.addInObjects.clear();
   s.modules.clear();
 }
 
+void AddInHost::SetConnectedHandler(std::function<void(const LoadedAddIn&)> handler) {
+  state_->onConnected = std::move(handler);
+}
+
 std::vector<LoadedAddIn> AddInHost::Connected() const {
   return state_->connected;
+}
+
+std::vector<LoadedAddIn> AddInHost::Dropped() const {
+  return state_->dropped;
 }
 
 std::shared_ptr<host::office::COMAddIns> AddInHost::COMAddIns() const {

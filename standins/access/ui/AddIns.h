@@ -35,6 +35,9 @@ class AddInHost {
   AddInHost(const AddInHost&) = delete;
   AddInHost& operator=(const AddInHost&) = delete;
 
+  // Runs right after an add-in's OnConnection succeeded (the ribbon asks it for its XML there).
+  void SetConnectedHandler(std::function<void(const LoadedAddIn&)> handler);
+
   // Loads every add-in whose LoadBehavior asks for loading at start-up and connects it:
   // OnConnection for each (Access's add-ins first, then the editor's), then OnAddInsUpdate and
   // OnStartupComplete for each that connected.
@@ -45,6 +48,8 @@ class AddInHost {
 
   // The connected add-ins, in loading order.
   std::vector<LoadedAddIn> Connected() const;
+  // The add-ins that connected but failed in a later step and were left out.
+  std::vector<LoadedAddIn> Dropped() const;
   // Application.COMAddIns: every registered Access add-in, connected or not.
   std::shared_ptr<host::office::COMAddIns> COMAddIns() const;
   // The failures reported so far.

@@ -48,6 +48,16 @@ StandinHost::StandinHost(HostOptions options)
   addIns_ = std::make_unique<AddInHost>(app_, registry_,
                                         [this](const std::string& text) { ShowMessage(text); });
   app_->SetCOMAddIns(addIns_->COMAddIns());
+  ribbon_ = std::make_unique<RibbonHost>(options_.version, options_.language,
+                                         addIns_->ApplicationObject());
+  ribbon_->SetAfterCommand([this] { bars_->FireUpdate(); });
+  if (options_.version >= 12) {
+    addIns_->SetConnectedHandler([this](const LoadedAddIn& addIn) {
+      if (addIn.ribbon) {
+        ribbon_->AddAddIn(addIn.friendlyName, *addIn.ribbon, addIn.object.As<com::IDispatch>());
+      }
+    });
+  }
   app_->AddChangeListener([this] { OnChange(); });
 }
 
@@ -63,6 +73,8 @@ void StandinHost::Start() {
   if (started_) return;
   started_ = true;
   addIns_->Start();
+  // An add-in that failed after its OnConnection leaves nothing on the ribbon.
+  for (const auto& dropped : addIns_->Dropped()) ribbon_->RemoveAddIn(dropped.friendlyName);
   WriteBarRecords();
 }
 

@@ -12,6 +12,7 @@
 #include "standins/access/app/Application.h"
 #include "standins/access/ui/AddIns.h"
 #include "standins/access/ui/CommandBars.h"
+#include "standins/access/ui/Ribbon.h"
 
 namespace standin {
 
@@ -41,6 +42,8 @@ class StandinHost {
   StandinCommandBars& Bars() const { return *bars_; }
   StandinCommandBars& VbeBars() const { return *vbeBars_; }
   AddInHost& AddIns() const { return *addIns_; }
+  // The ribbon (versions 12 and later; empty before).
+  RibbonHost& Ribbon() const { return *ribbon_; }
   int Version() const { return options_.version; }
   HostLanguage Language() const { return options_.language; }
   // The built-in commands run by clicks, oldest first: "<id> <caption>".
@@ -62,6 +65,7 @@ class StandinHost {
   std::shared_ptr<StandinApplication> app_;
   std::shared_ptr<StandinCommandBars> bars_;
   std::shared_ptr<StandinCommandBars> vbeBars_;
+  std::unique_ptr<RibbonHost> ribbon_;
   std::unique_ptr<AddInHost> addIns_;
   std::shared_ptr<DatabaseFile> lastFile_;
   std::vector<std::string> builtInCommands_;

@@ -62,9 +62,10 @@ class Sink final : public com::DispatchImpl<com::IDispatch> {
   com::ModuleReference module_{Lock()};
 };
 
-// Advises `sink` on the event source; the cookie is kept by the caller's list.
-void Advise(const com::ComPtr<com::IConnectionPointContainer>& source, const char* iid,
-            const com::ComPtr<Sink>& sink) {
+// Advises `sink` on the event source; gives the point and the cookie for Unadvise.
+std::pair<com::ComPtr<com::IConnectionPoint>, std::uint32_t> Advise(
+    const com::ComPtr<com::IConnectionPointContainer>& source, const char* iid,
+    const com::ComPtr<Sink>& sink) {
   com::IConnectionPoint* found = nullptr;
   if (com::Failed(source->FindConnectionPoint(com::Guid::Parse(iid), &found)) || !found) {
     throw std::runtime_error(std::string("no connection point for ") + iid);
@@ -72,6 +73,7 @@ void Advise(const com::ComPtr<com::IConnectionPointContainer>& source, const cha
   auto point = com::ComPtr<com::IConnectionPoint>::Attach(found);
   std::uint32_t cookie = 0;
   if (com::Failed(point->Advise(sink.get(), &cookie))) throw std::runtime_error("Advise failed");
+  return {point, cookie};
 }
 
 std::string ControlId(const com::DispatchArgs& args) {
@@ -173,6 +175,8 @@ class TestAddIn final
   }
   com::HRESULT OnDisconnection(host::ext_DisconnectMode mode, std::vector<com::Variant>&) override {
     calls_.push_back("OnDisconnection " + std::to_string(mode));
+    if (updatePoint_.first) updatePoint_.first->Unadvise(updatePoint_.second);
+    updatePoint_ = {};
     Record();
     return com::S_OK;
   }
@@ -249,7 +253,7 @@ class TestAddIn final
     context_->SetBeginGroup(true);
     updateSink_ = com::MakeObject<Sink>(office::kCommandBarsEventsIid,
                                         [this](const com::DispatchArgs&) { OnUpdate(); });
-    Advise(bars->Events(), office::kCommandBarsEventsIid, updateSink_);
+    updatePoint_ = Advise(bars->Events(), office::kCommandBarsEventsIid, updateSink_);
   }
 
   void BuildEditorControls() {
@@ -260,7 +264,7 @@ class TestAddIn final
     AddButton(*project->Controls(), "Test E&xport", "TestAddIn.Editor", 0);
     updateSink_ = com::MakeObject<Sink>(office::kCommandBarsEventsIid,
                                         [this](const com::DispatchArgs&) { ++updates_; });
-    Advise(bars->Events(), office::kCommandBarsEventsIid, updateSink_);
+    updatePoint_ = Advise(bars->Events(), office::kCommandBarsEventsIid, updateSink_);
   }
 
   std::shared_ptr<office::CommandBarButton> AddButton(office::CommandBarControls& controls,
@@ -373,6 +377,7 @@ class TestAddIn final
   com::ComPtr<com::IDispatch> addInInst_;
   com::ComPtr<office::IRibbonUI> ribbon_;
   com::ComPtr<Sink> updateSink_;
+  std::pair<com::ComPtr<com::IConnectionPoint>, std::uint32_t> updatePoint_;
   std::vector<com::ComPtr<Sink>> sinks_;
   std::shared_ptr<office::CommandBarButton> context_;
   int updates_ = 0;
