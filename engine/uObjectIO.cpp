@@ -91,7 +91,8 @@ std::shared_ptr<host::dao::Document> FindDocument(int kind, const std::string& n
   return db->Containers()->Item(std::string(container))->Documents()->Find(name);
 }
 
-// The host's list of all objects of a kind (0-10); nullptr for other kinds.
+}  // namespace
+
 std::shared_ptr<host::AllObjects> AllObjectsOf(int kind) {
   host::Application& app = Host();
   switch (kind) {
@@ -121,6 +122,8 @@ std::shared_ptr<host::AllObjects> AllObjectsOf(int kind) {
       return nullptr;
   }
 }
+
+namespace {
 
 bool IsCodeKind(int kind) {
   return kind == okForm || kind == okReport || kind == okModule;

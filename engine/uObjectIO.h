@@ -27,6 +27,12 @@
 #include "foundation/uAccessUtils.h"  // IsJetProject
 #include "platform/com/Variant.h"
 
+namespace host {
+class AccessObject;
+template <typename T>
+class Collection;
+using AllObjects = Collection<AccessObject>;
+}  // namespace host
 namespace host::dao {
 class PropertyOwner;
 }
@@ -67,6 +73,11 @@ std::filesystem::path DescriptionFile(const std::filesystem::path& objectFile);
 // The creation date (which 0) or the date of the last change (which 1) of the object, local
 // time; a DateTime of 0 days when neither can be read.
 com::DateTime GetObjectDate(int kind, const std::string& name, int which);
+
+// The host's list of all objects of a kind (0-10): tables, queries, views, diagrams, stored
+// procedures and functions of the current data, forms, reports, macros, modules and data access
+// pages of the current project; nullptr for other kinds. Throws when the host has no project.
+std::shared_ptr<host::AllObjects> AllObjectsOf(int kind);
 
 // Kinds 0-10: the host's list of all objects of the kind holds `name` exactly (case
 // included); kind 11: the "Relationships" container does; kind 12: the host's command bars
