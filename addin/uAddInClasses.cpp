@@ -8,7 +8,8 @@ namespace tavro {
 std::vector<TOfficeAddInFactory> AddInFactories() {
   return MakeAddInFactories(
       [](com::ModuleLock& lock) -> com::ComPtr<com::IUnknown> {
-        return com::MakeObject<TTavro>(lock);
+        // Its identity is that of its first interface (it also offers the ribbon's).
+        return com::ComPtr<ITavro>(com::MakeObject<TTavro>(lock));
       },
       [](com::ModuleLock& lock) -> com::ComPtr<com::IUnknown> {
         return com::MakeObject<TVBEExt>(lock);

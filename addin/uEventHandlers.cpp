@@ -1,5 +1,7 @@
 #include "addin/uEventHandlers.h"
 
+#include "addin/uRibbon.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 

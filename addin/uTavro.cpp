@@ -9,6 +9,7 @@
 #include "addin/host/Ribbon.h"
 #include "addin/uCommandBars.h"
 #include "addin/uEventHandlers.h"
+#include "addin/uRibbon.h"
 #include "addin/uTypeLibrary.h"
 #include "addin/uUserInterface.h"
 #include "engine/uObjectIO.h"
@@ -237,7 +238,7 @@ void TTavro::Update() {
   const bool open = IsDatabaseOpen();
   if (open && !settings.SettingsLoaded) settings.LoadSettings();
   if (globals.TortoiseSVN) globals.TortoiseSVN->Path = settings.GetProjectFolder();
-  if (globals.RibbonUI) globals.RibbonUI->Invalidate();
+  InvalidateRibbon();
   controls_->Refresh();
 
   if (open) {
@@ -304,6 +305,17 @@ com::Variant TTavro::GetDate() const {
   return com::Variant(entry ? entry->date : com::DateTime{});
 }
 
+com::HRESULT TTavro::GetCustomUI(const std::string&, std::string* xml) {
+  if (xml == nullptr) return com::E_POINTER;
+  xml->clear();
+  Trapped("GetCustomUI", [&] {
+    TGlobals& globals = Globals();
+    if (!globals.SettingsManager) globals.SettingsManager = std::make_unique<TSettingsManager>();
+    *xml = RibbonXml(globals.AccessVersion, globals.SettingsManager->OwnRibbon);
+  });
+  return com::S_OK;
+}
+
 void TTavro::OnRibbonButtonClick(const com::DispatchArgs& args) {
   Trapped("_OnRibbonButtonClick", [&] {
     const auto control = args.Dispatch(0);
@@ -325,9 +337,17 @@ void TTavro::AddMembers() {
       return com::Variant();
     };
   };
-  // The ribbon's callbacks other than the click come with the ribbon definition.
-  const auto ribbon = [](Args) -> com::Variant {
-    throw com::ComError(com::E_NOTIMPL, "The ribbon callbacks are not part of this build");
+  // A ribbon callback: its answer for the control's id; errors go to the debug trace and give
+  // nothing (the host keeps its default).
+  const auto ribbon = [](const char* name, auto answer) {
+    return [name, answer](Args args) -> com::Variant {
+      try {
+        return answer(RibbonControlId(args.Dispatch(0)));
+      } catch (const std::exception& e) {
+        DebugTrace(std::string(name) + ": " + e.what());
+        return {};
+      }
+    };
   };
   const auto members = TypeLibMembers(
       "ITavro",
@@ -350,14 +370,33 @@ void TTavro::AddMembers() {
           {"OnBeginShutdown", call(&TTavro::OnBeginShutdown)},
           {"_OnRibbonButtonClick",
            [this](Args args) { return OnRibbonButtonClick(args), com::Variant(); }},
-          {"_OnRibbonLoad", ribbon},
-          {"_DoLoadImage", ribbon},
-          {"_OnGetEnabled", ribbon},
-          {"_OnGetVisible", ribbon},
-          {"_OnGetLabel", ribbon},
-          {"_OnGetDescription", ribbon},
-          {"_OnGetScreentip", ribbon},
-          {"_OnGetSupertip", ribbon},
+          {"_OnRibbonLoad",
+           [](Args args) {
+             Trapped("_OnRibbonLoad", [&] { RibbonLoaded(args.Dispatch(0)); });
+             return com::Variant();
+           }},
+          {"_DoLoadImage",
+           [](Args args) {
+             com::Variant image;
+             Trapped("_DoLoadImage", [&] { image = RibbonImage(args.String(0)); });
+             return image;
+           }},
+          {"_OnGetEnabled",
+           ribbon("_OnGetEnabled",
+                  [](const std::string& id) { return com::Variant(RibbonEnabled(id)); })},
+          {"_OnGetVisible",
+           ribbon("_OnGetVisible",
+                  [](const std::string& id) { return com::Variant(RibbonVisible(id)); })},
+          {"_OnGetLabel",
+           ribbon("_OnGetLabel",
+                  [](const std::string& id) { return com::Variant(RibbonLabel(id)); })},
+          {"_OnGetDescription",
+           ribbon("_OnGetDescription",
+                  [](const std::string& id) { return com::Variant(RibbonDescription(id)); })},
+          {"_OnGetScreentip", [](Args) { return com::Variant(std::string()); }},
+          {"_OnGetSupertip",
+           ribbon("_OnGetSupertip",
+                  [](const std::string& id) { return com::Variant(RibbonSupertip(id)); })},
           {"GetRevision", [this](Args) { return GetRevision(); }},
           {"GetUrl", [this](Args) { return GetUrl(); }},
           {"GetDate", [this](Args) { return GetDate(); }},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "addin/host/AddIn.h"
+#include "addin/host/Ribbon.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Variant.h"
@@ -30,7 +31,7 @@ class ITavro : public host::IDTExtensibility2 {
   ~ITavro() = default;
 };
 
-class TTavro final : public com::DispatchImpl<ITavro> {
+class TTavro final : public com::DispatchImpl<ITavro, host::office::IRibbonExtensibility> {
  public:
   explicit TTavro(com::ModuleLock& lock);
   ~TTavro() override;
@@ -44,6 +45,10 @@ class TTavro final : public com::DispatchImpl<ITavro> {
   com::HRESULT OnAddInsUpdate(std::vector<com::Variant>& custom) override;
   com::HRESULT OnStartupComplete(std::vector<com::Variant>& custom) override;
   com::HRESULT OnBeginShutdown(std::vector<com::Variant>& custom) override;
+
+  // The ribbon definition for the host's version and the setting OwnRibbon; the settings
+  // manager is created first when there is none yet.
+  com::HRESULT GetCustomUI(const std::string& ribbonId, std::string* xml) override;
 
   // The handler of the host's command-bar update: settings of a newly opened database, the
   // runner's path, the ribbon, the one command-line build check.
