@@ -444,25 +444,53 @@ void ReplaceTable(dao::Database& db, const std::string& built, const std::string
     RenameTable(db, built, name);
     return;
   }
+  // One transaction: a crash or a failing step leaves the old table under its name, with its
+  // relations.
   const std::string backup = FreeTableName(db, name, "old");
-  // The table's relations leave with it and come back on its successor.
-  TTableRelations relations(db, existingName);
-  RenameTable(db, existingName, backup);
+  db.BeginTrans();
   try {
+    // The table's relations leave with it and come back on its successor; should a step fail,
+    // the rollback puts them back as they were.
+    TTableRelations relations(db, existingName);
+    relations.Keep();
+    RenameTable(db, existingName, backup);
     RenameTable(db, built, name);
-  } catch (...) {
-    RenameTable(db, backup, existingName);
-    throw;
-  }
-  try {
     relations.PutBack(name);
     tables->Delete(backup);
+    db.CommitTrans();
   } catch (...) {
-    RenameTable(db, name, built);
-    RenameTable(db, backup, existingName);
+    db.Rollback();
+    tables->Refresh();
     throw;
   }
-  relations.Keep();
+}
+
+// Tables that an interrupted import of `name` left behind: a half-built "~newN_name" is
+// removed; a "~oldN_name" (a swap interrupted before swaps were one transaction) takes its
+// name back when no table has it, and is removed otherwise.
+void ClearInterruptedImport(dao::Database& db, const std::string& name) {
+  const auto tables = db.TableDefs();
+  for (int n = 1;; ++n) {
+    const std::string suffix = std::to_string(n) + "_" + name;
+    const auto built = tables->Find(("~new" + suffix).substr(0, kMaxTableName));
+    const auto old = tables->Find(("~old" + suffix).substr(0, kMaxTableName));
+    if (!built && !old) return;
+    if (built) {
+      Log("[WRN] Removing the table '" + built->Name() + "' of an interrupted import.");
+      tables->Delete(built->Name());
+    }
+    if (old) {
+      if (tables->Find(name)) {
+        Log("[WRN] Removing the table '" + old->Name() + "' of an interrupted import.");
+        tables->Delete(old->Name());
+      } else {
+        Log("[WRN] Restoring the table '" + name + "' from '" + old->Name() +
+            "' of an interrupted import.");
+        RenameTable(db, old->Name(), name);
+      }
+    }
+    tables->Refresh();
+  }
 }
 
 std::optional<fs::path> RecordsDataFile(const fs::path& file, const TTableFile& table) {
@@ -519,6 +547,7 @@ bool ImportJetTable(const fs::path& file, std::string& tableName) {
   const TSettingsManager& settings = Settings();
   const bool asLink = spec.foreign && !settings.ImportAsLocal;
 
+  ClearInterruptedImport(*db, spec.name);
   TTableUnderConstruction building(db, FreeTableName(*db, spec.name, "new"));
   if (asLink) {
     const auto definition = db->CreateTableDef(building.Name());

@@ -342,6 +342,12 @@ class Database : public PropertyOwner {
                                                    int options = 0) = 0;
   // Runs an action query or a SQL statement (DDL included) as one transaction.
   virtual void Execute(const std::string& sql, int options = 0) = 0;
+  // The workspace's transactions over this database: every change between BeginTrans and
+  // CommitTrans (schema changes included) becomes permanent at once, or is undone by Rollback.
+  // They nest; CommitTrans and Rollback without BeginTrans raise 3034.
+  virtual void BeginTrans() = 0;
+  virtual void CommitTrans() = 0;
+  virtual void Rollback() = 0;
   virtual int RecordsAffected() const = 0;
   virtual std::shared_ptr<TableDef> CreateTableDef(const std::string& name = {}, int attributes = 0,
                                                    const std::string& sourceTableName = {},

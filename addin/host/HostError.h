@@ -28,6 +28,7 @@ inline constexpr int kUpdateWithoutAddNew = 3020;
 inline constexpr int kNoCurrentRecord = 3021;
 inline constexpr int kDuplicateKey = 3022;
 inline constexpr int kFileNotFound = 3024;
+inline constexpr int kNoTransaction = 3034;
 inline constexpr int kReadOnly = 3027;
 inline constexpr int kFileInUse = 3045;
 inline constexpr int kTooFewParameters = 3061;

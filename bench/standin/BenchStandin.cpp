@@ -1,11 +1,16 @@
 // Fills a table of 100,000 rows of mixed types and reads it back through a record set, then
-// does the same with plain SQLite, and prints both times and their ratio.
+// does the same with plain SQLite; prints the CPU time ratio over several runs (min, median,
+// max). Then looks objects up by name among 6,000 queries and 6,000 form documents.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -15,10 +20,23 @@
 namespace {
 
 constexpr int kRows = 100000;
-using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 5;
+constexpr int kObjects = 6000;
+constexpr int kLookups = 2000;
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
+// CPU time of this process (SQLite works on the calling thread).
+struct CpuClock {
+  using time_point = double;
+  static double now() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+};
+using Clock = CpuClock;
+
+double Seconds(double since) {
+  return Clock::now() - since;
 }
 
 std::string NameOf(int i) {
@@ -112,23 +130,57 @@ double ThroughSqlite(const std::filesystem::path& path, double& checksum) {
   return Seconds(start);
 }
 
+// Milliseconds per lookup by name of a query and of a form document among kObjects each.
+double LookupMilliseconds(const std::filesystem::path& path) {
+  auto file = standin::DatabaseFile::Create(path, standin::FileFormat::Access2007);
+  auto db = file->Dao();
+  {
+    standin::DatabaseFile::Transaction tx(*file);
+    for (int i = 0; i < kObjects; ++i) {
+      db->CreateQueryDef("qry" + std::to_string(i), "SELECT 1");
+      file->AddObject("frm" + std::to_string(i), standin::msys::kForm);
+    }
+    tx.Commit();
+  }
+  auto queries = db->QueryDefs();
+  auto forms = db->Containers()->Item("Forms")->Documents();
+  const double start = Clock::now();
+  for (int i = 0; i < kLookups; ++i) {
+    const std::string n = std::to_string((i * 7919) % kObjects);
+    if (!queries->Find("qry" + n) || !forms->Find("frm" + n)) throw std::runtime_error("lost " + n);
+  }
+  const double ms = Seconds(start) * 1000.0 / kLookups;
+  file->Close();
+  return ms;
+}
+
 }  // namespace
 
 int main() {
   const auto dir =
       std::filesystem::temp_directory_path() / ("bench_standin_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  double standinSum = 0, sqliteSum = 0;
   int rc = 0;
   try {
-    const double standin = ThroughStandin(dir / "standin.accdb", standinSum);
-    const double plain = ThroughSqlite(dir / "plain.sqlite", sqliteSum);
-    std::printf("rows: %d\nstand-in: %.3f s\nplain SQLite: %.3f s\nratio: %.2f\n", kRows, standin,
-                plain, standin / plain);
-    if (standinSum != sqliteSum) {
-      std::printf("checksums differ: %.2f vs %.2f\n", standinSum, sqliteSum);
-      rc = 1;
+    std::vector<double> ratios;
+    for (int run = 0; run < kRuns; ++run) {
+      double standinSum = 0, sqliteSum = 0;
+      const auto standinFile = dir / ("standin" + std::to_string(run) + ".accdb");
+      const auto plainFile = dir / ("plain" + std::to_string(run) + ".sqlite");
+      const double standin = ThroughStandin(standinFile, standinSum);
+      const double plain = ThroughSqlite(plainFile, sqliteSum);
+      std::printf("run %d: stand-in %.3f s, plain SQLite %.3f s (CPU)\n", run + 1, standin, plain);
+      if (standinSum != sqliteSum) {
+        std::printf("checksums differ: %.2f vs %.2f\n", standinSum, sqliteSum);
+        rc = 1;
+      }
+      ratios.push_back(standin / plain);
     }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("rows: %d\nratio (CPU, %d runs): min %.2f, median %.2f, max %.2f\n", kRows, kRuns,
+                ratios.front(), ratios[ratios.size() / 2], ratios.back());
+    std::printf("lookup by name among %d queries and %d forms: %.4f ms per pair\n", kObjects,
+                kObjects, LookupMilliseconds(dir / "lookup.accdb"));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     rc = 1;

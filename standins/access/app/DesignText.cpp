@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 #include "platform/text/Ascii.h"
@@ -247,10 +248,183 @@ std::string ReadQuotedValue(const std::vector<std::string_view>& lines, std::siz
   return value;
 }
 
+// A name as the host's SQL reads it: in brackets unless it is a plain identifier.
+std::string SqlName(std::string_view name) {
+  if (IsIdentifier(name) && !std::isdigit(static_cast<unsigned char>(name.front())))
+    return std::string(name);
+  return "[" + std::string(name) + "]";
+}
+
+// The blocks and lines of a query saved in the designer's form ("Operation =", "Option =",
+// "Begin InputTables", "Begin OutputColumns", "Begin Joins", "Where =", "Begin Groups",
+// "Having =", "Begin OrderBy"), gathered to make its SQL.
+struct DesignerQuery {
+  int operation = 0;
+  int option = 0;
+  struct Table {
+    std::string name, alias;
+  };
+  std::vector<Table> tables;
+  std::vector<std::string> columns;  // expressions with their "AS alias"
+  struct Join {
+    std::string left, right, expression;
+    int flag = 1;
+  };
+  std::vector<Join> joins;
+  std::string where, having;
+  std::vector<std::string> groups, orders;
+};
+
+// Option bits of a designer query.
+constexpr int kOptionAllFields = 1;
+constexpr int kOptionDistinct = 2;
+constexpr int kOptionOwnerAccess = 4;
+constexpr int kOptionDistinctRow = 8;
+constexpr int kOptionTop = 16 | 32;
+
+DesignerQuery ReadDesignerQuery(const std::vector<std::string_view>& lines) {
+  DesignerQuery q;
+  std::string block;  // the named block at depth 1, if any
+  int depth = 0;
+  std::string pendingAlias;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view t = Trim(lines[i]);
+    const int line = static_cast<int>(i + 1);
+    if (OpensBlock(t)) {
+      if (depth == 0) block = std::string(BlockName(t));
+      ++depth;
+      continue;
+    }
+    if (ClosesBlock(t)) {
+      if (depth > 0) --depth;
+      continue;
+    }
+    if (depth > 1 || t.empty()) continue;
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string key(Trim(t.substr(0, eq)));
+    std::string value;
+    if (t.find("=\"") != std::string_view::npos) {
+      std::size_t last = i;
+      value = ReadQuotedValue(lines, i, &last);
+      i = last;
+    } else {
+      value = std::string(Trim(t.substr(eq + 1)));
+    }
+    const auto number = [&] {
+      try {
+        return std::stoi(value);
+      } catch (const std::exception&) {
+        Fail("'" + key + "' needs a number, found '" + value + "'", line);
+      }
+    };
+    if (depth == 0) {
+      if (key == "Operation") q.operation = number();
+      if (key == "Option") q.option = number();
+      if (key == "Where") q.where = value;
+      if (key == "Having") q.having = value;
+    } else if (block == "InputTables") {
+      if (key == "Name") q.tables.push_back({value, {}});
+      if (key == "Alias" && !q.tables.empty()) q.tables.back().alias = value;
+    } else if (block == "OutputColumns") {
+      if (key == "Alias") pendingAlias = value;
+      if (key == "Expression") {
+        q.columns.push_back(pendingAlias.empty() ? value : value + " AS " + SqlName(pendingAlias));
+        pendingAlias.clear();
+      }
+    } else if (block == "Joins") {
+      if (key == "LeftTable") q.joins.push_back({value, {}, {}, 1});
+      if (q.joins.empty()) continue;
+      if (key == "RightTable") q.joins.back().right = value;
+      if (key == "Expression") q.joins.back().expression = value;
+      if (key == "Flag") q.joins.back().flag = number();
+    } else if (block == "Groups") {
+      if (key == "Expression") q.groups.push_back(value);
+    } else if (block == "OrderBy") {
+      if (key == "Expression") q.orders.push_back(value);
+      if (key == "Flag" && !q.orders.empty() && number() == 1) q.orders.back() += " DESC";
+    }
+  }
+  return q;
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (const auto& part : parts) {
+    if (!out.empty()) out += separator;
+    out += part;
+  }
+  return out;
+}
+
+// The SQL of a select query saved in the designer's form.
+std::string DesignerQuerySql(const DesignerQuery& q) {
+  if (q.operation != 1) {
+    Fail(
+        "only select queries (Operation =1) can be read in the designer's form; this one has "
+        "Operation =" +
+            std::to_string(q.operation) + " and no dbMemo \"SQL\" line",
+        0);
+  }
+  if (q.option & kOptionTop) {
+    Fail("a TOP query in the designer's form cannot be read without its dbMemo \"SQL\" line", 0);
+  }
+  if (q.tables.empty()) Fail("the query has no 'Begin InputTables' block", 0);
+  std::vector<std::string> columns = q.columns;
+  if ((q.option & kOptionAllFields) || columns.empty()) columns.insert(columns.begin(), "*");
+  // A table by the name the other blocks use for it (its alias, if it has one).
+  const auto source = [&](const std::string& used) {
+    for (const auto& table : q.tables) {
+      const std::string& known = table.alias.empty() ? table.name : table.alias;
+      if (platform::EqualsAsciiNoCase(known, used)) {
+        return table.alias.empty() ? SqlName(table.name)
+                                   : SqlName(table.name) + " AS " + SqlName(table.alias);
+      }
+    }
+    return SqlName(used);
+  };
+  std::vector<std::string> joined;  // names (as used) already in the join chain
+  const auto inChain = [&](const std::string& used) {
+    return std::any_of(joined.begin(), joined.end(),
+                       [&](const std::string& n) { return platform::EqualsAsciiNoCase(n, used); });
+  };
+  std::string chain;
+  for (const auto& join : q.joins) {
+    const char* kind = join.flag == 2   ? " LEFT JOIN "
+                       : join.flag == 3 ? " RIGHT JOIN "
+                                        : " INNER JOIN ";
+    if (chain.empty()) {
+      chain = source(join.left) + kind + source(join.right) + " ON " + join.expression;
+      joined = {join.left, join.right};
+      continue;
+    }
+    const std::string& added = inChain(join.left) ? join.right : join.left;
+    chain = "(" + chain + ")" + kind + source(added) + " ON " + join.expression;
+    joined.push_back(added);
+  }
+  std::vector<std::string> from;
+  if (!chain.empty()) from.push_back(chain);
+  for (const auto& table : q.tables) {
+    const std::string& used = table.alias.empty() ? table.name : table.alias;
+    if (!inChain(used)) from.push_back(source(used));
+  }
+  std::string sql = "SELECT ";
+  if (q.option & kOptionDistinct) sql += "DISTINCT ";
+  if (q.option & kOptionDistinctRow) sql += "DISTINCTROW ";
+  sql += Joined(columns, ", ") + "\r\nFROM " + Joined(from, ", ");
+  if (!q.where.empty()) sql += "\r\nWHERE " + q.where;
+  if (!q.groups.empty()) sql += "\r\nGROUP BY " + Joined(q.groups, ", ");
+  if (!q.having.empty()) sql += "\r\nHAVING " + q.having;
+  if (!q.orders.empty()) sql += "\r\nORDER BY " + Joined(q.orders, ", ");
+  if (q.option & kOptionOwnerAccess) sql += "\r\nWITH OWNERACCESS OPTION";
+  return sql + ";\r\n";
+}
+
 DesignInfo ParseQuery(const std::vector<std::string_view>& lines) {
   DesignInfo info;
   info.kind = DesignKind::Query;
   bool haveSql = false;
+  bool designer = false;
   std::size_t skipTo = 0;
   WalkBlocks(lines, 0, [&](std::string_view t, std::size_t index) {
     if (index <= skipTo && skipTo != 0) return true;  // continuation lines of a value
@@ -261,13 +435,17 @@ DesignInfo ParseQuery(const std::vector<std::string_view>& lines) {
       haveSql = true;
       return true;
     }
+    if (StartsWith(t, "Operation =")) designer = true;
     if (StartsWith(t, "Operation =") || StartsWith(t, "Option =") || StartsWith(t, "Where =") ||
         StartsWith(t, "Having =") || StartsWith(t, "db") || t.front() == '"') {
       return true;
     }
     Fail("unexpected text in a query: '" + std::string(t) + "'", static_cast<int>(index + 1));
   });
-  if (!haveSql) Fail("the query's dbMemo \"SQL\" line is missing", 0);
+  if (!haveSql) {
+    if (!designer) Fail("the query has neither a dbMemo \"SQL\" line nor an 'Operation =' line", 0);
+    info.sql = DesignerQuerySql(ReadDesignerQuery(lines));
+  }
   return info;
 }
 
@@ -464,7 +642,8 @@ std::string NewDesignText(DesignKind kind, std::string_view name) {
       return "Attribute VB_Name = \"" + std::string(name) +
              "\"\nOption Compare Database\nOption Explicit\n";
     case DesignKind::Query:
-      return WithQuerySql("Operation =1\nOption =0\n", "SELECT 1;");
+      return WithQuerySql(
+          "dbBoolean \"ReturnsRecords\" =\"-1\"\ndbInteger \"ODBCTimeout\" =\"60\"\n", "SELECT 1;");
     case DesignKind::DataAccessPage:
       return "<HTML>\n<HEAD>\n<TITLE>" + std::string(name) +
              "</TITLE>\n</HEAD>\n<BODY>\n</BODY>\n</HTML>\n";
@@ -480,37 +659,65 @@ std::string CanonicalDesignText(DesignKind kind, std::string_view text) {
   std::vector<std::string> kept;
   const bool strip = kind == DesignKind::Form || kind == DesignKind::Report;
   bool inCode = false;
+  int depth = 0;
   for (std::string_view line : SplitLines(text)) {
-    if (Trim(line) == "CodeBehindForm") inCode = true;
-    if (strip && !inCode && StartsWith(Trim(line), "NoSaveCTIWhenDisabled")) continue;
+    const std::string_view t = Trim(line);
+    if (t == "CodeBehindForm") inCode = true;
+    if (strip && !inCode) {
+      if (StartsWith(t, "NoSaveCTIWhenDisabled")) continue;
+      if (depth == 0 && StartsWith(t, "Checksum =")) continue;
+      if (OpensBlock(t)) ++depth;
+      if (ClosesBlock(t) && depth > 0) --depth;
+    }
     kept.emplace_back(line);
   }
   return JoinLines(kept);
 }
 
+namespace {
+
+// The number of a "Checksum =" line: a 32-bit FNV-1a hash of the kept text, as a signed
+// number, so that it changes whenever the design does. Loading does not check it.
+std::int32_t DesignChecksum(std::string_view canonical) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : canonical) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return static_cast<std::int32_t>(hash);
+}
+
+}  // namespace
+
 std::string DesignTextForVersion(DesignKind kind, std::string_view canonical, int version) {
   if (version < 14 || (kind != DesignKind::Form && kind != DesignKind::Report)) {
     return std::string(canonical);
   }
+  // Version 14 writes a "Checksum =" header line before the form or report block, and
+  // "NoSaveCTIWhenDisabled =1" once, as the last property of that block: before its first
+  // nested block, or before its End when it has none.
+  const std::string noSaveCti = "    NoSaveCTIWhenDisabled =1";
   std::vector<std::string> out;
   int depth = 0;
   bool inCode = false;
+  bool placed = false;
   for (std::string_view line : SplitLines(canonical)) {
-    out.emplace_back(line);
-    std::string_view t = Trim(line);
+    const std::string_view t = Trim(line);
     if (t == "CodeBehindForm") inCode = true;
-    if (inCode) continue;
-    if (OpensBlock(t)) {
-      ++depth;
-      std::string_view name = BlockName(t);
-      // The form or report block itself, and every control block inside a section.
-      if ((depth == 1 && !name.empty()) || (depth >= 5 && !name.empty())) {
-        out.push_back(std::string(static_cast<std::size_t>(depth) * 4, ' ') +
-                      "NoSaveCTIWhenDisabled =1");
+    if (!inCode) {
+      if (depth == 0 && BlockName(t) == (kind == DesignKind::Form ? "Form" : "Report")) {
+        out.push_back("Checksum =" + std::to_string(DesignChecksum(canonical)));
       }
-    } else if (ClosesBlock(t) && depth > 0) {
-      --depth;
+      // A value block ("PrtMip = Begin") is a property; "Begin ..." opens a nested block.
+      const bool nestedBlock = depth == 1 && OpensBlock(t) && StartsWith(t, "Begin");
+      if (!placed && depth == 1 && (nestedBlock || ClosesBlock(t))) {
+        out.push_back(noSaveCti);
+        placed = true;
+      }
+      if (OpensBlock(t)) ++depth;
+      if (ClosesBlock(t) && depth > 0) --depth;
     }
+    out.emplace_back(line);
   }
   return JoinLines(out);
 }
@@ -608,30 +815,44 @@ std::string WithQuerySql(std::string_view text, std::string_view sql) {
   sqlLines.push_back("dbMemo \"SQL\" =" + pieces.front());
   for (std::size_t i = 1; i < pieces.size(); ++i) sqlLines.push_back("    " + pieces[i]);
 
+  // The host writes a query in one of two shapes: the designer's (Operation, tables, columns
+  // and clauses as blocks) or, as here, the SQL form: the statement first, then the query's
+  // properties and column blocks. The designer's lines describe the old SQL, so they go.
   const auto lines = SplitLines(text);
-  std::vector<std::string> out;
-  bool placed = false;
+  std::vector<std::string> out = sqlLines;
+  bool hasConnect = false;
+  int depth = 0;
+  bool skipBlock = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string_view t = Trim(lines[i]);
-    if (StartsWith(t, "dbMemo \"SQL\" =")) {
-      std::size_t last = i;
-      ReadQuotedValue(lines, i, &last);
-      out.insert(out.end(), sqlLines.begin(), sqlLines.end());
-      placed = true;
-      i = last;
+    const std::string_view t = Trim(lines[i]);
+    if (depth == 0 && OpensBlock(t)) {
+      const std::string_view name = BlockName(t);
+      skipBlock = name == "InputTables" || name == "OutputColumns" || name == "Joins" ||
+                  name == "OrderBy" || name == "Groups";
+    }
+    if (OpensBlock(t)) ++depth;
+    const bool inBlock = depth > 0;
+    if (ClosesBlock(t) && depth > 0) --depth;
+    if (inBlock) {
+      if (!skipBlock) out.emplace_back(lines[i]);
       continue;
     }
+    const bool quoted = t.find("=\"") != std::string_view::npos;
+    if (StartsWith(t, "dbMemo \"SQL\" =") || StartsWith(t, "Operation =") ||
+        StartsWith(t, "Option =") || StartsWith(t, "Where =") || StartsWith(t, "Having =")) {
+      if (quoted) {
+        std::size_t last = i;
+        ReadQuotedValue(lines, i, &last);
+        i = last;
+      }
+      continue;
+    }
+    if (StartsWith(t, "dbMemo \"Connect\" =")) hasConnect = true;
     out.emplace_back(lines[i]);
   }
-  if (!placed) {
-    // After the Operation/Option header lines, before everything else.
-    std::size_t at = 0;
-    while (at < out.size() &&
-           (StartsWith(out[at], "Operation =") || StartsWith(out[at], "Option ="))) {
-      ++at;
-    }
-    out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), sqlLines.begin(), sqlLines.end());
-  }
+  if (!hasConnect)
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(sqlLines.size()),
+               "dbMemo \"Connect\" =\"\"");
   return JoinLines(out);
 }
 

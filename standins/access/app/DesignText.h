@@ -44,7 +44,7 @@ class DesignTextError : public std::runtime_error {
 // What a checked text tells about its object.
 struct DesignInfo {
   DesignKind kind = DesignKind::Form;
-  std::string sql;           // queries: the statement of the dbMemo "SQL" line
+  std::string sql;           // queries: the dbMemo "SQL" line, or the designer's blocks as SQL
   std::string vbName;        // modules: the name of Attribute VB_Name
   bool classModule = false;  // modules: a class module (VERSION 1.0 CLASS header)
   bool hasCode = false;      // forms and reports: a CodeBehindForm section follows
@@ -61,19 +61,22 @@ DesignInfo ParseDesignText(DesignKind expected, std::string_view text);
 // The text of a new, empty object of a kind.
 std::string NewDesignText(DesignKind kind, std::string_view name);
 
-// The text as it is kept: LF line ends, no "NoSaveCTIWhenDisabled" lines (the host version
-// decides on those when the text is written).
+// The text as it is kept: LF line ends; forms and reports without "NoSaveCTIWhenDisabled" and
+// "Checksum =" lines (the host version decides on those when the text is written).
 std::string CanonicalDesignText(DesignKind kind, std::string_view text);
 
-// The text as a host of `version` writes it: version 14 forms and reports carry a
-// "NoSaveCTIWhenDisabled =1" line in the form or report block and in every control block.
+// The text as a host of `version` writes it: version 14 forms and reports carry a "Checksum ="
+// header line and "NoSaveCTIWhenDisabled =1" once, as the last property of the form or report
+// block.
 std::string DesignTextForVersion(DesignKind kind, std::string_view canonical, int version);
 
 // The encoding of a save-as-text file: from version 12 UTF-16 LE with byte-order mark for
 // everything but modules; modules and everything below version 12 in the ANSI code page.
 platform::TextEncoding SaveAsTextEncoding(DesignKind kind, int version);
 
-// Query text with its dbMemo "SQL" line set to `sql` (added when missing).
+// Query text in the SQL form with `sql` as its statement: the dbMemo "SQL" line first, then
+// dbMemo "Connect" and the query's other lines; the designer's lines (Operation, Option, Where,
+// Having and the InputTables, OutputColumns, Joins, Groups and OrderBy blocks) are dropped.
 std::string WithQuerySql(std::string_view text, std::string_view sql);
 // Module text with its Attribute VB_Name line set to `name`.
 std::string WithModuleName(std::string_view text, std::string_view name);

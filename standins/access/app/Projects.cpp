@@ -1,5 +1,8 @@
 // CurrentProject, CurrentData, their lists of all objects of a kind, and DoCmd.
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "standins/access/app/AppInternal.h"
 #include "standins/access/app/Store.h"
@@ -134,20 +137,29 @@ class StandinAccessObject : public host::AccessObject {
   ObjectEntry entry_;
 };
 
+// A list of all objects of a kind. The entries are read on the first use of the count or a
+// position; a lookup by name reads only that object when the list has a finder.
 class ObjectList : public host::AllObjects {
  public:
-  ObjectList(std::shared_ptr<DatabaseFile> file, std::vector<ObjectEntry> entries)
-      : file_(std::move(file)), entries_(std::move(entries)) {}
-  int Count() const override { return static_cast<int>(entries_.size()); }
+  using Lister = std::function<std::vector<ObjectEntry>()>;
+  using Finder = std::function<std::optional<ObjectEntry>(const std::string&)>;
+  ObjectList(std::shared_ptr<DatabaseFile> file, Lister list, Finder find = {})
+      : file_(std::move(file)), list_(std::move(list)), find_(std::move(find)) {}
+  int Count() const override { return static_cast<int>(Entries().size()); }
   ItemPtr Item(int index) const override {
-    if (index < 0 || index >= Count()) {
+    const auto& entries = Entries();
+    if (index < 0 || index >= static_cast<int>(entries.size())) {
       throw host::HostError(host::errors::kItemNotFound, "Item not found in this collection.");
     }
-    return std::make_shared<StandinAccessObject>(file_, entries_[static_cast<std::size_t>(index)]);
+    return std::make_shared<StandinAccessObject>(file_, entries[static_cast<std::size_t>(index)]);
   }
   using host::AllObjects::Item;
   ItemPtr Find(const std::string& name) const override {
-    for (const auto& entry : entries_) {
+    if (find_) {
+      auto entry = find_(name);
+      return entry ? std::make_shared<StandinAccessObject>(file_, std::move(*entry)) : nullptr;
+    }
+    for (const auto& entry : Entries()) {
       if (EqualsNoCase(entry.name, name))
         return std::make_shared<StandinAccessObject>(file_, entry);
     }
@@ -155,26 +167,44 @@ class ObjectList : public host::AllObjects {
   }
 
  private:
+  const std::vector<ObjectEntry>& Entries() const {
+    if (!entries_) entries_ = list_();
+    return *entries_;
+  }
   std::shared_ptr<DatabaseFile> file_;
-  std::vector<ObjectEntry> entries_;
+  Lister list_;
+  Finder find_;
+  mutable std::optional<std::vector<ObjectEntry>> entries_;
 };
 
 // The list of one kind from the catalog of the file.
 std::shared_ptr<host::AllObjects> CatalogList(const std::shared_ptr<DatabaseFile>& file,
                                               host::AcObjectType type,
                                               std::initializer_list<int> msysTypes) {
-  std::vector<ObjectEntry> entries;
-  if (file) {
-    for (int msysType : msysTypes) {
-      for (const ObjectRecord& record : file->ListObjects(msysType)) {
-        entries.push_back({record.name, record.name, record.dateCreate, record.dateUpdate, type,
-                           record.flags, ContainerOfType(msysType)});
-      }
+  const std::vector<int> types(msysTypes);
+  const auto entry = [type](const ObjectRecord& record, int msysType) {
+    return ObjectEntry{record.name, record.name,  record.dateCreate,        record.dateUpdate,
+                       type,        record.flags, ContainerOfType(msysType)};
+  };
+  auto list = [file, types, entry] {
+    std::vector<ObjectEntry> entries;
+    if (!file) return entries;
+    for (int msysType : types) {
+      for (const ObjectRecord& record : file->ListObjects(msysType))
+        entries.push_back(entry(record, msysType));
     }
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const ObjectEntry& a, const ObjectEntry& b) { return a.name < b.name; });
-  return std::make_shared<ObjectList>(file, std::move(entries));
+    std::sort(entries.begin(), entries.end(),
+              [](const ObjectEntry& a, const ObjectEntry& b) { return a.name < b.name; });
+    return entries;
+  };
+  auto find = [file, types, entry](const std::string& name) -> std::optional<ObjectEntry> {
+    if (!file) return std::nullopt;
+    for (int msysType : types) {
+      if (auto record = file->FindObject(msysType, name)) return entry(*record, msysType);
+    }
+    return std::nullopt;
+  };
+  return std::make_shared<ObjectList>(file, std::move(list), std::move(find));
 }
 
 // The list of one kind of server object, from the server's catalog.
@@ -196,7 +226,7 @@ std::shared_ptr<host::AllObjects> ServerList(StandinApplication& app, host::AcOb
     }
     rows->Close();
   }
-  return std::make_shared<ObjectList>(file, std::move(entries));
+  return std::make_shared<ObjectList>(file, [entries = std::move(entries)] { return entries; });
 }
 
 class StandinCurrentProject : public host::CurrentProject {

@@ -19,6 +19,7 @@ using namespace host::dao;
 using types::EqualsNoCase;
 using FilePtr = std::shared_ptr<DatabaseFile>;
 using Props = std::vector<std::shared_ptr<dao::Property>>;
+using Rule = DatabaseFile::State::Validation;
 
 com::Variant V(const std::string& s) {
   return com::Variant(s);
@@ -105,7 +106,11 @@ class VectorCollection : public host::Collection<T> {
   using host::Collection<T>::Item;
   using Lister = std::function<std::vector<ItemPtr>()>;
   using NameOf = std::function<std::string(const T&)>;
-  VectorCollection(Lister list, NameOf name) : list_(std::move(list)), name_(std::move(name)) {}
+  using Finder = std::function<ItemPtr(const std::string&)>;
+  // `find`, when given, looks one item up by name without listing the others (the catalog
+  // collections, which may hold thousands of objects).
+  VectorCollection(Lister list, NameOf name, Finder find = {})
+      : list_(std::move(list)), name_(std::move(name)), find_(std::move(find)) {}
   int Count() const override { return static_cast<int>(list_().size()); }
   ItemPtr Item(int index) const override {
     auto all = list_();
@@ -113,6 +118,7 @@ class VectorCollection : public host::Collection<T> {
     return all[static_cast<std::size_t>(index)];
   }
   ItemPtr Find(const std::string& name) const override {
+    if (find_) return find_(name);
     for (auto& item : list_()) {
       if (EqualsNoCase(name_(*item), name)) return item;
     }
@@ -132,6 +138,7 @@ class VectorCollection : public host::Collection<T> {
  private:
   Lister list_;
   NameOf name_;
+  Finder find_;
 };
 
 // ---- Fields of tables, indexes and relations ----
@@ -261,8 +268,16 @@ class FieldImpl : public dao::Field, public std::enable_shared_from_this<FieldIm
             p.push_back(P(
                 "DefaultValue", dbMemo, [f] { return V(f->DefaultValue()); },
                 [f](const com::Variant& v) { f->SetDefaultValue(v.toStringOr("")); }));
-            p.push_back(P("ValidationRule", dbMemo, [] { return V(std::string()); }));
-            p.push_back(P("ValidationText", dbMemo, [] { return V(std::string()); }));
+            p.push_back(P(
+                "ValidationRule", dbMemo, [f] { return V(f->Validation().rule); },
+                [f](const com::Variant& v) {
+                  f->ChangeValidation([&](Rule& r) { r.rule = v.toStringOr(""); });
+                }));
+            p.push_back(P(
+                "ValidationText", dbMemo, [f] { return V(f->Validation().text); },
+                [f](const com::Variant& v) {
+                  f->ChangeValidation([&](Rule& r) { r.text = v.toStringOr(""); });
+                }));
             p.push_back(P(
                 "Required", dbBoolean, [f] { return VB(f->Required()); },
                 [f](const com::Variant& v) {
@@ -289,6 +304,26 @@ class FieldImpl : public dao::Field, public std::enable_shared_from_this<FieldIm
   }
   void PersistProperties() {
     if (props_) props_->Persist();
+    if (!validation_.rule.empty() || !validation_.text.empty()) {
+      file_->state().SetValidation(table_, def_.name, validation_);
+      validation_ = {};
+    }
+  }
+
+  // The validation rule and text of a table's field (kept with the field until it is stored).
+  Rule Validation() const {
+    if (!bound()) return validation_;
+    return file_->state().GetValidation(table_, Name());
+  }
+  void ChangeValidation(const std::function<void(Rule&)>& edit) {
+    if (kind_ != Kind::Table) ThrowReadOnlyProperty("ValidationRule");
+    Rule changed = Validation();
+    edit(changed);
+    if (bound()) {
+      file_->state().SetValidation(table_, Name(), changed);
+    } else {
+      validation_ = changed;
+    }
   }
 
   std::string foreignName_;
@@ -300,6 +335,7 @@ class FieldImpl : public dao::Field, public std::enable_shared_from_this<FieldIm
   FieldDef def_;
   std::string table_;
   std::shared_ptr<PropertyList> props_;
+  Rule validation_;
 };
 
 // ---- Indexes ----
@@ -483,8 +519,18 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
   com::DateTime LastUpdated() const override {
     return appended_ ? Info().record.dateUpdate : com::DateTime{types::NowDays()};
   }
-  std::string ValidationRule() const override { return {}; }
-  std::string ValidationText() const override { return {}; }
+  std::string ValidationRule() const override { return Validation().rule; }
+  std::string ValidationText() const override { return Validation().text; }
+  Rule Validation() const { return appended_ ? state().GetValidation(name_, {}) : validation_; }
+  void ChangeValidation(const std::function<void(Rule&)>& edit) {
+    Rule changed = Validation();
+    edit(changed);
+    if (appended_) {
+      state().SetValidation(name_, {}, changed);
+    } else {
+      validation_ = changed;
+    }
+  }
   int RecordCount() override {
     if (!appended_) return 0;
     return file_->DCount("*", Name());
@@ -508,12 +554,14 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
           return out;
         },
         [](const dao::Field& f) { return f.Name(); });
-    list->onAppend = [self, list](const std::shared_ptr<dao::Field>& item) {
+    // The handler belongs to the list, so it reaches the list by a plain pointer: a shared one
+    // would keep the list, this table and its database file alive for ever.
+    list->onAppend = [self, owner = list.get()](const std::shared_ptr<dao::Field>& item) {
       auto field = Appendable<FieldImpl>(item, "a field made by CreateField", &FieldImpl::bound);
       if (field->def().name.empty()) {
         throw HostError(err::kInvalidArgument, "Invalid argument: the field has no name.");
       }
-      if (list->Find(field->def().name)) {
+      if (owner->Find(field->def().name)) {
         throw HostError(
             err::kCannotAppend,
             "Cannot append. An object with that name already exists in the collection.");
@@ -631,8 +679,16 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
               "SourceTableName", dbText, [t] { return V(t->SourceTableName()); },
               [t](const com::Variant& v) { t->SetSourceTableName(v.toString()); }));
           p.push_back(P("RecordCount", dbLong, [t] { return V(t->RecordCount()); }));
-          p.push_back(P("ValidationRule", dbMemo, [] { return V(std::string()); }));
-          p.push_back(P("ValidationText", dbMemo, [] { return V(std::string()); }));
+          p.push_back(P(
+              "ValidationRule", dbMemo, [t] { return V(t->ValidationRule()); },
+              [t](const com::Variant& v) {
+                t->ChangeValidation([&](Rule& r) { r.rule = v.toStringOr(""); });
+              }));
+          p.push_back(P(
+              "ValidationText", dbMemo, [t] { return V(t->ValidationText()); },
+              [t](const com::Variant& v) {
+                t->ChangeValidation([&](Rule& r) { r.text = v.toStringOr(""); });
+              }));
           return p;
         },
         [](const std::shared_ptr<TableDefImpl>& t) -> std::optional<PropertyKey> {
@@ -670,6 +726,10 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
       i->PersistProperties();
     }
     if (props_) props_->Persist();
+    if (!validation_.rule.empty() || !validation_.text.empty()) {
+      state().SetValidation(name_, {}, validation_);
+      validation_ = {};
+    }
     tx.Commit();
     fields_.clear();
     indexes_.clear();
@@ -685,6 +745,7 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
   std::vector<std::shared_ptr<FieldImpl>> fields_;
   std::vector<std::shared_ptr<IndexImpl>> indexes_;
   std::shared_ptr<PropertyList> props_;
+  Rule validation_;
 };
 
 // ---- Query definitions ----
@@ -1020,7 +1081,14 @@ class ContainerImpl : public dao::Container {
           });
           return out;
         },
-        [](const dao::Document& d) { return d.Name(); });
+        [](const dao::Document& d) { return d.Name(); },
+        [file, name](const std::string& wanted) -> std::shared_ptr<dao::Document> {
+          for (int type : TypesOfContainer(name)) {
+            if (auto r = file->FindObject(type, wanted))
+              return std::make_shared<DocumentImpl>(file, name, std::move(*r));
+          }
+          return nullptr;
+        });
   }
   std::shared_ptr<host::Collection<dao::Property>> Properties() override {
     return std::make_shared<PropertyList>(
@@ -1064,7 +1132,14 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
           });
           return out;
         },
-        [](const dao::TableDef& t) { return t.Name(); });
+        [](const dao::TableDef& t) { return t.Name(); },
+        [file](const std::string& name) -> std::shared_ptr<dao::TableDef> {
+          for (int type : {msys::kTable, msys::kLinkedTable, msys::kOdbcLinkedTable}) {
+            if (auto r = file->FindObject(type, name))
+              return std::make_shared<TableDefImpl>(file, r->name, true);
+          }
+          return nullptr;
+        });
     list->onAppend = [](const std::shared_ptr<dao::TableDef>& item) {
       auto t = Appendable<TableDefImpl>(item, "a table made by CreateTableDef");
       t->AppendToDatabase();
@@ -1083,7 +1158,12 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
           }
           return out;
         },
-        [](const dao::QueryDef& q) { return q.Name(); });
+        [](const dao::QueryDef& q) { return q.Name(); },
+        [file](const std::string& name) -> std::shared_ptr<dao::QueryDef> {
+          auto r = file->FindObject(msys::kQuery, name);
+          if (!r) return nullptr;
+          return std::make_shared<QueryDefImpl>(file, r->name, std::string(), true);
+        });
     list->onAppend = [file](const std::shared_ptr<dao::QueryDef>& item) {
       auto q =
           Appendable<QueryDefImpl>(item, "a query made by CreateQueryDef", &QueryDefImpl::appended);
@@ -1103,7 +1183,12 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
             out.push_back(std::make_shared<RelationImpl>(file, r, true));
           return out;
         },
-        [](const dao::Relation& r) { return r.Name(); });
+        [](const dao::Relation& r) { return r.Name(); },
+        [file](const std::string& name) -> std::shared_ptr<dao::Relation> {
+          auto r = file->state().Relation(name);
+          if (!r) return nullptr;
+          return std::make_shared<RelationImpl>(file, std::move(*r), true);
+        });
     list->onAppend = [](const std::shared_ptr<dao::Relation>& item) {
       auto r = Appendable<RelationImpl>(item, "a relation made by CreateRelation");
       r->AppendToDatabase();
@@ -1132,6 +1217,19 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
     return MakeRecordset(file_, source, type, options);
   }
   void Execute(const std::string& sql, int) override { affected_ = state().Execute(sql); }
+  void BeginTrans() override {
+    state();
+    transactions_.push_back(std::make_unique<DatabaseFile::Transaction>(*file_));
+  }
+  void CommitTrans() override {
+    RequireTransaction("CommitTrans");
+    transactions_.back()->Commit();
+    transactions_.pop_back();
+  }
+  void Rollback() override {
+    RequireTransaction("Rollback");
+    transactions_.pop_back();  // undone as it is destroyed uncommitted
+  }
   int RecordsAffected() const override { return affected_; }
   std::shared_ptr<dao::TableDef> CreateTableDef(const std::string& name, int attributes,
                                                 const std::string& sourceTableName,
@@ -1200,8 +1298,18 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
   }
 
  private:
+  void RequireTransaction(const char* what) const {
+    if (transactions_.empty()) {
+      throw HostError(err::kNoTransaction, std::string(what) +
+                                               ": you tried to commit or rollback a transaction "
+                                               "without first beginning a transaction.");
+    }
+  }
+
   FilePtr file_;
   int affected_ = 0;
+  // Open BeginTrans levels, innermost last; destroyed (rolled back) before the file is let go.
+  std::vector<std::unique_ptr<DatabaseFile::Transaction>> transactions_;
 };
 
 }  // namespace

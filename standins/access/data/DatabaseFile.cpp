@@ -530,6 +530,19 @@ ObjectRecord ReadRecord(const sql::Statement& st) {
 
 const char* kRecordColumns = "name, type, flags, datecreate, dateupdate, lvextra";
 
+// Raises 3012 when an object of that name exists in the type group of msysType.
+void RefuseTakenName(DatabaseFile::State& s, const std::string& name, int msysType) {
+  auto& find = s.Cached("SELECT type FROM " + sql::Quote(catalog::kObjects) + " WHERE name = ?");
+  find.Bind(1, name);
+  while (find.Step()) {
+    if (SameGroup(static_cast<int>(find.Int(0)), msysType)) {
+      find.Reset();
+      throw HostError(err::kObjectExists, "Object '" + name + "' already exists.");
+    }
+  }
+  find.Reset();
+}
+
 }  // namespace
 
 void DatabaseFile::AddObject(const std::string& name, int msysType, int flags) {
@@ -538,14 +551,7 @@ void DatabaseFile::AddObject(const std::string& name, int msysType, int flags) {
   if (name.empty())
     throw HostError(err::kInvalidArgument, "Invalid argument: an object needs a name.");
   Transaction tx(*this);
-  sql::Statement find(s.db,
-                      "SELECT type FROM " + sql::Quote(catalog::kObjects) + " WHERE name = ?");
-  find.Bind(1, name);
-  while (find.Step()) {
-    if (SameGroup(static_cast<int>(find.Int(0)), msysType)) {
-      throw HostError(err::kObjectExists, "Object '" + name + "' already exists.");
-    }
-  }
+  RefuseTakenName(s, name, msysType);
   const double now = types::NowDays();
   auto& add = s.Cached("INSERT INTO " + sql::Quote(catalog::kObjects) +
                        " (name, type, flags, datecreate, dateupdate) VALUES (?, ?, ?, ?, ?)");
@@ -564,12 +570,7 @@ void DatabaseFile::RenameObject(int msysType, const std::string& oldName,
                                               "'. Make sure the object exists and that "
                                               "you spell its name correctly.");
   }
-  if (!types::EqualsNoCase(oldName, newName)) {
-    for (const auto& o : ListObjects(0)) {
-      if (types::EqualsNoCase(o.name, newName) && SameGroup(o.type, msysType))
-        throw HostError(err::kObjectExists, "Object '" + newName + "' already exists.");
-    }
-  }
+  if (!types::EqualsNoCase(oldName, newName)) RefuseTakenName(s, newName, msysType);
   Transaction tx(*this);
   auto& st = s.Cached("UPDATE " + sql::Quote(catalog::kObjects) +
                       " SET name = ?, dateupdate = ? WHERE name = ? AND type = ?");

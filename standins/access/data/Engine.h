@@ -139,6 +139,17 @@ struct DatabaseFile::State {
   void CheckDenyWrite(const std::string& table, const void* writer) const;
   void EnsureLinksAttached();
 
+  // Validation rules and texts of a table's field, or of the table itself when `field` is
+  // empty. They live in the property store beside the object's other properties, so they go
+  // along when it is renamed or dropped. Setting one rebuilds the table's rule triggers.
+  struct Validation {
+    std::string rule;
+    std::string text;
+  };
+  Validation GetValidation(const std::string& table, const std::string& field) const;
+  void SetValidation(const std::string& table, const std::string& field,
+                     const Validation& validation);
+
   // Rebuilds the SQLite-side helpers of a table: indexes and rule triggers.
   void RebuildRules(const std::string& table);
   void RecreateTable(const std::string& table);  // after a change of defaults or field order

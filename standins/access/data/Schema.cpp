@@ -7,6 +7,7 @@
 
 #include "addin/host/HostError.h"
 #include "standins/access/data/Engine.h"
+#include "standins/access/data/Properties.h"
 #include "standins/access/data/Types.h"
 
 namespace standin {
@@ -163,6 +164,23 @@ constexpr const char* kNewGuid =
     "upper(hex(randomblob(2))) || '-' || upper(hex(randomblob(2))) || '-' || "
     "upper(hex(randomblob(6))) || '}')";
 
+// A default value as the host's designer accepts it, as an expression of the SQL subset: a
+// leading "=" is dropped, and Yes/No and On/Off stand for True and False.
+std::string DefaultExpression(const std::string& text) {
+  std::string_view e = text;
+  while (!e.empty() && e.front() == ' ') e.remove_prefix(1);
+  if (!e.empty() && e.front() == '=') e.remove_prefix(1);
+  while (!e.empty() && e.front() == ' ') e.remove_prefix(1);
+  while (!e.empty() && e.back() == ' ') e.remove_suffix(1);
+  for (const char* yes : {"yes", "on"}) {
+    if (EqualsNoCase(e, yes)) return "True";
+  }
+  for (const char* no : {"no", "off"}) {
+    if (EqualsNoCase(e, no)) return "False";
+  }
+  return std::string(e);
+}
+
 std::string ColumnDefinition(const FieldDef& f, bool autoKey) {
   if (autoKey) return Q(f.name) + " INTEGER PRIMARY KEY AUTOINCREMENT";
   std::string text = Q(f.name) + " " + types::ColumnDecl(f.type);
@@ -172,7 +190,7 @@ std::string ColumnDefinition(const FieldDef& f, bool autoKey) {
   if (!f.defaultValue.empty()) {
     std::string expr;
     try {
-      expr = jet::TranslateExpression(f.defaultValue);
+      expr = jet::TranslateExpression(DefaultExpression(f.defaultValue));
     } catch (const HostError&) {
       throw HostError(
           err::kSyntaxInExpression,
@@ -369,6 +387,92 @@ std::string DatabaseFile::State::Meta(const std::string& key) const {
   return st.Step() ? st.Text(0) : std::string();
 }
 
+// ---- Validation rules ----
+
+namespace {
+
+constexpr const char* kValidationRule = "ValidationRule";
+constexpr const char* kValidationText = "ValidationText";
+
+PropertyKey ValidationOwner(const std::string& table, const std::string& field) {
+  return field.empty() ? PropertyKey{"Tables", table}
+                       : PropertyKey{owner::kField, FieldOwner(table, field)};
+}
+
+// A field's rule as an expression: a rule that starts with a comparison or a keyword of one
+// (">0", "Between 1 And 9", "In ('A','B')", "Like 'A*'", "Is Not Null", "Not ...") is about
+// the field; any other rule is taken as it stands.
+std::string FieldRuleExpression(const std::string& field, const std::string& rule) {
+  std::string_view r = rule;
+  while (!r.empty() && r.front() == ' ') r.remove_prefix(1);
+  const std::string lower = types::ToLower(r.substr(0, 8));
+  const bool aboutField = !r.empty() && (r.front() == '<' || r.front() == '>' || r.front() == '=');
+  bool keyword = false;
+  for (const char* word : {"between ", "in ", "in(", "like ", "is ", "not "}) {
+    keyword = keyword || lower.rfind(word, 0) == 0;
+  }
+  if (aboutField || keyword) return "[" + field + "] " + std::string(r);
+  return std::string(r);
+}
+
+// The rule as SQLite's expression; nothing when it is outside the SQL subset (then it is kept
+// but not enforced). A rule that is no expression at all raises.
+std::optional<std::string> TranslateRule(const std::string& expression) {
+  try {
+    return jet::TranslateExpression(expression);
+  } catch (const HostError& e) {
+    if (e.Number() == err::kUnsupportedSql) return std::nullopt;
+    throw HostError(err::kSyntaxInExpression,
+                    "Syntax error in the validation rule '" + expression + "': " + e.what());
+  }
+}
+
+}  // namespace
+
+DatabaseFile::State::Validation DatabaseFile::State::GetValidation(const std::string& table,
+                                                                   const std::string& field) const {
+  const auto file = self.lock();
+  const PropertyKey key = ValidationOwner(table, field);
+  Validation v;
+  if (auto p = file->GetProperty(key.kind, key.owner, kValidationRule))
+    v.rule = p->value.toStringOr("");
+  if (auto p = file->GetProperty(key.kind, key.owner, kValidationText))
+    v.text = p->value.toStringOr("");
+  return v;
+}
+
+void DatabaseFile::State::SetValidation(const std::string& table, const std::string& field,
+                                        const Validation& validation) {
+  CheckWritable();
+  if (!validation.rule.empty()) {
+    const std::string expression =
+        field.empty() ? validation.rule : FieldRuleExpression(field, validation.rule);
+    if (const auto translated = TranslateRule(expression)) {
+      // SQLite reads it over the table's columns, or it is no expression.
+      try {
+        sql::Statement(db, "SELECT (" + *translated + ") FROM " + Q(table) + " LIMIT 0");
+      } catch (const HostError& e) {
+        throw HostError(err::kSyntaxInExpression, "Syntax error in the validation rule '" +
+                                                      validation.rule + "': " + e.what());
+      }
+    }
+  }
+  const auto file = self.lock();
+  const PropertyKey key = ValidationOwner(table, field);
+  DatabaseFile::Transaction tx(*file);
+  for (const auto& [name, value] :
+       {std::pair{kValidationRule, validation.rule}, std::pair{kValidationText, validation.text}}) {
+    if (!value.empty()) {
+      file->SetProperty(key.kind, key.owner, {name, dbMemo, com::Variant(value)});
+    } else if (file->GetProperty(key.kind, key.owner, name)) {
+      file->DeleteProperty(key.kind, key.owner, name);
+    }
+  }
+  RebuildRules(table);
+  Touch(msys::kTable, table);
+  tx.Commit();
+}
+
 // ---- Rules: indexes and triggers ----
 
 void DatabaseFile::State::RebuildRules(const std::string& table) {
@@ -427,6 +531,40 @@ void DatabaseFile::State::RebuildRules(const std::string& table) {
                 sql::Literal("3163|The field " + TableDescription(name, f.name) +
                              " is too small to accept the amount of data you attempted to add.") +
                 ") WHERE length(NEW." + Q(f.name) + ") > " + std::to_string(f.size) + ";";
+    }
+  }
+  // Validation rules see the new record's values under the fields' names; a rule that is
+  // False refuses the record (Null passes, as in the host).
+  std::string row;
+  for (const auto& f : info->fields)
+    row += (row.empty() ? "" : ", ") + ("NEW." + Q(f.name)) + " AS " + Q(f.name);
+  const auto refuseUnless = [&](const std::string& expression, const std::string& message) {
+    checks += "SELECT RAISE(ABORT, " + sql::Literal(message) + ") FROM (SELECT " + row +
+              ") WHERE NOT (" + expression + ");";
+  };
+  for (const auto& f : info->fields) {
+    const Validation v = GetValidation(name, f.name);
+    if (v.rule.empty()) continue;
+    if (auto expression = TranslateRule(FieldRuleExpression(f.name, v.rule))) {
+      refuseUnless(
+          *expression,
+          "3317|" + (v.text.empty() ? "One or more values are prohibited by the "
+                                      "validation rule '" +
+                                          v.rule + "' set for " + TableDescription(name, f.name) +
+                                          ". Enter a value that the expression for "
+                                          "this field can accept."
+                                    : v.text));
+    }
+  }
+  if (const Validation v = GetValidation(name, {}); !v.rule.empty()) {
+    if (auto expression = TranslateRule(v.rule)) {
+      refuseUnless(*expression, "3316|" + (v.text.empty() ? "One or more values are prohibited "
+                                                            "by the validation rule '" +
+                                                                v.rule + "' set for '" + name +
+                                                                "'. Enter a value that the "
+                                                                "expression for this table can "
+                                                                "accept."
+                                                          : v.text));
     }
   }
   if (!typeCondition.empty()) {
@@ -1175,10 +1313,15 @@ void DatabaseFile::State::CreateQuery(const std::string& name, const std::string
 void DatabaseFile::State::SetQuerySql(const std::string& name, const std::string& sqlText) {
   CheckWritable();
   if (!QuerySql(name)) ThrowItemNotFound();
-  jet::TranslateForQuery(sqlText);
+  // A query may have no SQL yet, as when it is made; otherwise what is no SQL at all is refused.
+  if (!sqlText.empty()) jet::TranslateForQuery(sqlText);
   DatabaseFile::Transaction tx(*self.lock());
   RunWith(db, "UPDATE " + Cat(catalog::kQueries) + " SET sql = ? WHERE name = ?", sqlText, name);
-  ViewFor(db, name, sqlText);
+  if (sqlText.empty()) {
+    sql::Exec(db, "DROP VIEW IF EXISTS main." + Q(name));
+  } else {
+    ViewFor(db, name, sqlText);
+  }
   Touch(msys::kQuery, name);
   cache.clear();
   tx.Commit();

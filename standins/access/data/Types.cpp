@@ -22,6 +22,58 @@ namespace {
       "Data type conversion error" + (what.empty() ? "" : " (" + what + ")") + ".");
 }
 
+[[noreturn]] void NotExact(const std::string& value, const char* kind, const std::string& what) {
+  throw host::HostError(host::errors::kDataTypeConversion,
+                        "Data type conversion error: " + value + " cannot be kept exactly in the " +
+                            kind + " field" + (what.empty() ? "" : " " + what) + ".");
+}
+
+// A decimal number in text as sign, significant digits and the power of ten of the last one
+// ("-12.50" is -, "125", -1; "1e+20" is +, "1", 20); nothing when it is no plain number.
+struct DecimalDigits {
+  bool negative = false;
+  std::string digits;
+  long exponent = 0;
+  friend bool operator==(const DecimalDigits&, const DecimalDigits&) = default;
+};
+
+std::optional<DecimalDigits> ReadDecimal(std::string_view text) {
+  DecimalDigits d;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) d.negative = text[i++] == '-';
+  bool point = false, any = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      any = true;
+      d.digits += c;
+      if (point) --d.exponent;
+    } else {
+      break;
+    }
+  }
+  if (!any) return std::nullopt;
+  if (i < text.size()) {
+    if (text[i] != 'e' && text[i] != 'E') return std::nullopt;
+    long e = 0;
+    std::string_view rest = text.substr(i + 1);
+    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), e);
+    if (error != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
+    d.exponent += e;
+  }
+  const auto first = d.digits.find_first_not_of('0');
+  if (first == std::string::npos) return DecimalDigits{};  // zero, whatever its sign
+  d.digits.erase(0, first);
+  while (d.digits.back() == '0') {
+    d.digits.pop_back();
+    ++d.exponent;
+  }
+  return d;
+}
+
 std::string_view TrimView(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
@@ -406,6 +458,27 @@ std::string FormatDate(double days) {
   return buffer;
 }
 
+std::optional<std::int64_t> RealToCurrency(double real) {
+  constexpr double kLimit = 922337203685477.5808;
+  if (!std::isfinite(real) || real > kLimit || real < -kLimit) return std::nullopt;
+  // The whole part and the fraction of a double are exact; only the fraction is rounded.
+  const double whole = std::trunc(real);
+  const std::int64_t fraction = std::llround((real - whole) * 10000.0);
+  std::int64_t scaled = 0;
+  if (__builtin_mul_overflow(static_cast<std::int64_t>(whole), std::int64_t{10000}, &scaled) ||
+      __builtin_add_overflow(scaled, fraction, &scaled)) {
+    return std::nullopt;
+  }
+  return scaled;
+}
+
+std::optional<double> CurrencyToReal(std::int64_t scaled) {
+  const double real =
+      static_cast<double>(scaled / 10000) + static_cast<double>(scaled % 10000) / 10000.0;
+  if (RealToCurrency(real) != scaled) return std::nullopt;
+  return real;
+}
+
 Stored ToStored(const com::Variant& value, int type, int size, const std::string& what) {
   Stored out;
   if (value.isNull() || value.isEmpty()) return out;
@@ -457,14 +530,52 @@ Stored ToStored(const com::Variant& value, int type, int size, const std::string
       return out;
     }
     case dbCurrency: {
+      com::Currency amount;
+      try {
+        amount = value.type() == com::VarType::BStr || value.type() == com::VarType::Currency
+                     ? value.toCurrency()
+                     : com::Currency::FromDouble(NumberOf(value, what));
+      } catch (const host::HostError&) {
+        throw;
+      } catch (const std::exception&) {
+        // Text the currency reader does not take (a date, "Yes") goes the way of a number.
+        if (value.type() != com::VarType::BStr) ConversionError(what);
+        try {
+          amount = com::Currency::FromDouble(NumberOf(value, what));
+        } catch (const host::HostError&) {
+          throw;
+        } catch (const std::exception&) {
+          ConversionError(what);
+        }
+      }
+      const auto real = CurrencyToReal(amount.scaled);
+      if (!real) NotExact(value.toStringOr(""), "currency", what);
       out.kind = Stored::Kind::Real;
-      out.d = std::round(NumberOf(value, what) * 10000.0) / 10000.0;
+      out.d = *real;
+      return out;
+    }
+    case dbNumeric:
+    case dbDecimal: {
+      out.kind = Stored::Kind::Real;
+      if (value.type() == com::VarType::Currency) {
+        const auto real = CurrencyToReal(value.toCurrency().scaled);
+        if (!real) NotExact(value.toString(), "decimal", what);
+        out.d = *real;
+        return out;
+      }
+      out.d = NumberOf(value, what);
+      // A number in text keeps all its digits, or is refused.
+      if (value.type() == com::VarType::BStr) {
+        const auto written = ReadDecimal(TrimView(value.toString()));
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, out.d).ptr;
+        if (written && written != ReadDecimal(std::string_view(buffer, end - buffer)))
+          NotExact(value.toString(), "decimal", what);
+      }
       return out;
     }
     case dbSingle:
     case dbDouble:
-    case dbNumeric:
-    case dbDecimal:
     case dbFloat: {
       out.kind = Stored::Kind::Real;
       out.d = NumberOf(value, what);
@@ -580,9 +691,12 @@ com::Variant FromColumn(sqlite3_stmt* stmt, int column, int type) {
       break;
     case dbBigInt:
       return com::Variant(static_cast<std::int64_t>(sqlite3_column_int64(stmt, column)));
-    case dbCurrency:
-      return com::Variant(
-          com::Currency{std::llround(sqlite3_column_double(stmt, column) * 10000.0)});
+    case dbCurrency: {
+      // A value SQL wrote beyond the currency range reads as the number it is.
+      const double real = sqlite3_column_double(stmt, column);
+      if (const auto scaled = RealToCurrency(real)) return com::Variant(com::Currency{*scaled});
+      return com::Variant(real);
+    }
     case dbSingle:
       return com::Variant(static_cast<float>(sqlite3_column_double(stmt, column)));
     case dbDouble:

@@ -36,6 +36,15 @@ int TypeFromDecl(const char* decl, int storageClass);
 // The Jet SQL name of a type ("TEXT", "LONG" ...).
 std::string JetTypeName(int type);
 
+// Currency is kept as a REAL, so that SQL compares, adds and sums it as the number it is. A
+// double holds every amount below about 4.5 * 10^11 to the ten-thousandth, and larger ones
+// with fewer decimals; an amount it cannot give back exactly is refused (3421), never rounded.
+// The same holds for decimal numbers given as text: every digit comes back, or the value is
+// refused. The amount (value times 10,000) of a stored REAL; nothing outside the range.
+std::optional<std::int64_t> RealToCurrency(double real);
+// The REAL that gives back exactly this amount; nothing when there is none.
+std::optional<double> CurrencyToReal(std::int64_t scaled);
+
 // Converts a value for a field as DAO does; raises 3421 (cannot convert) or 3163 (text too
 // long). `what` names the field in messages.
 Stored ToStored(const com::Variant& value, int type, int size, const std::string& what);

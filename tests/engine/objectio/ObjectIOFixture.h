@@ -171,9 +171,7 @@ inline std::string ModuleText(const std::string& name) {
 }
 
 inline std::string QueryText(const std::string& sql) {
-  return "Operation =1\n"
-         "Option =0\n"
-         "dbMemo \"SQL\" =\"" +
+  return "dbMemo \"SQL\" =\"" +
          sql +
          "\"\n"
          "dbMemo \"Connect\" =\"\"\n"

@@ -226,6 +226,23 @@ TEST_F(TableTest, OverwriteReplacesTheTableOnlyWhenTheNewOneIsComplete) {
   EXPECT_EQ(TableNames(), std::vector<std::string>{"T"});
 }
 
+// What an import killed half-way leaves (a half-built "~new1_T", and from the time when the
+// swap was two steps a "~old1_T" without "T") is cleared by the next import of the table.
+TEST_F(TableTest, LeftoversOfAnInterruptedImportAreClearedOrRestored) {
+  CreateTable("T", {{"N", dao::dbLong}});
+  AddRecord("T", {{"N", std::int32_t{7}}});
+  const fs::path file = projectFolder / "Tables" / "T.xml";
+  ASSERT_TRUE(ExportTable("T", file));
+  CreateTable("~new1_T", {{"N", dao::dbLong}});
+  Db()->TableDefs()->Item("T")->SetName("~old1_T");
+  CreateTable("~new2_T", {{"N", dao::dbLong}});
+  Settings().Overwrite = false;  // the restored table is kept beside the imported one
+  NewLogLines();
+  ASSERT_TRUE(ImportTable(file)) << testing::PrintToString(NewLogLines());
+  EXPECT_EQ(TableNames(), (std::vector<std::string>{"T", "T1"}));
+  EXPECT_EQ(Records("T1"), std::vector<Record>{{"7"}});
+}
+
 TEST_F(TableTest, WithoutOverwriteTheExistingTableIsRenamed) {
   CreateTable("T", {{"N", dao::dbLong}});
   AddRecord("T", {{"N", std::int32_t{7}}});

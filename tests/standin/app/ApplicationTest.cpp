@@ -125,15 +125,7 @@ TEST_F(Host, SaveAsTextRoundTripsEveryKindInTheVersionsEncoding) {
       const bool unicode = version >= 12 && object.type != host::acModule;
       const bool noSaveCti =
           version == 14 && (object.type == host::acForm || object.type == host::acReport);
-      std::string expected = *object.text;
-      if (noSaveCti) {
-        const std::string extra = object.type == host::acForm
-                                      ? "Begin Form\n    NoSaveCTIWhenDisabled =1\n"
-                                      : "Begin Report\n    NoSaveCTIWhenDisabled =1\n";
-        expected.replace(
-            expected.find(object.type == host::acForm ? "Begin Form\n" : "Begin Report\n"),
-            object.type == host::acForm ? 11 : 13, extra);
-      }
+      const std::string expected = *object.text;
       if (unicode) {
         EXPECT_EQ(saved.substr(0, 2), "\xFF\xFE");
         if (!noSaveCti) {
@@ -208,6 +200,63 @@ TEST_F(Host, QueriesOutsideTheEnginesSqlLoadAndSaveAsWritten) {
         ErrorOf([&] { app->CurrentDb()->OpenRecordset("qryOdd", host::dao::dbOpenSnapshot); }),
         host::errors::kUnsupportedSql);
   }
+}
+
+// A lookup by name in the lists of all objects reads the one object: its time does not grow
+// with the number of objects.
+TEST_F(Host, ObjectListsFindOneObjectWithoutListingTheRest) {
+  Start(14);
+  auto file = app->CurrentFile();
+  const auto fill = [&](int from, int to) {
+    DatabaseFile::Transaction tx(*file);
+    for (int i = from; i < to; ++i) file->AddObject("frm" + std::to_string(i), msys::kForm);
+    tx.Commit();
+  };
+  const auto measure = [&](int size) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
+      const std::string name = "FRM" + std::to_string(i * size / 200);
+      const auto found = app->CurrentProject()->AllForms()->Find(name);
+      EXPECT_TRUE(found && found->Name() == "frm" + std::to_string(i * size / 200));
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  fill(0, 200);
+  const double small = measure(200);
+  fill(200, 4000);
+  const double large = measure(4000);
+  EXPECT_LT(large, small * 5 + 0.05) << "200 objects: " << small << " s, 4000: " << large << " s";
+  EXPECT_EQ(app->CurrentProject()->AllForms()->Count(), 4000);
+  EXPECT_EQ(app->CurrentProject()->AllForms()->Item(0)->Name(), "frm0");
+}
+
+TEST_F(Host, QueryTextsLoadAgainAfterSaving) {
+  Start(14);
+  const std::string designer =
+      "Operation =1\nOption =0\nBegin InputTables\n    Name =\"Customers\"\nEnd\n"
+      "Begin OutputColumns\n    Expression =\"Customers.Name\"\nEnd\n"
+      "dbBoolean \"ReturnsRecords\" =\"-1\"\n";
+  const struct {
+    const char* label;
+    std::string text;
+    std::string sql;
+  } cases[] = {
+      {"empty SQL", "dbMemo \"SQL\" =\"\"\ndbMemo \"Connect\" =\"\"\n", ""},
+      {"designer's form", designer, "SELECT Customers.Name\r\nFROM Customers;\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Load(host::acQuery, "qryText", c.text);
+    EXPECT_EQ(app->CurrentDb()->QueryDefs()->Item("qryText")->SQL(), c.sql);
+    // Its own saved text loads again, and saves the same.
+    const auto first = dir / "first.txt";
+    app->SaveAsText(host::acQuery, "qryText", first.string());
+    app->LoadFromText(host::acQuery, "qryText", first.string());
+    EXPECT_EQ(app->CurrentDb()->QueryDefs()->Item("qryText")->SQL(), c.sql);
+    EXPECT_EQ(Save(host::acQuery, "qryText"), ReadBytes(first));
+  }
+  // The designer's query runs.
+  EXPECT_EQ(ErrorOf([&] { app->CurrentDb()->OpenRecordset("qryText")->Close(); }), 0);
 }
 
 TEST_F(Host, BadTextIsRefusedAndTheOldObjectStays) {

@@ -96,26 +96,100 @@ TEST(DesignText, BrokenTextsAreRefusedWithTheirLine) {
   }
 }
 
-TEST(DesignText, NoSaveCtiLinesBelongToVersion14FormsAndReports) {
+TEST(DesignText, Version14FormsAndReportsCarryAChecksumAndOneNoSaveCtiLine) {
   for (DesignKind kind : {DesignKind::Form, DesignKind::Report}) {
     const std::string& text = kind == DesignKind::Form ? fixtures::kForm : fixtures::kReport;
-    const std::string v14 = DesignTextForVersion(kind, CanonicalDesignText(kind, text), 14);
-    // The form/report block and its one control carry the line; labels of the defaults do not.
-    std::size_t count = 0;
-    for (std::size_t pos = 0;
-         (pos = v14.find("NoSaveCTIWhenDisabled =1", pos)) != std::string::npos; ++pos) {
-      ++count;
-    }
-    EXPECT_EQ(count, 2u);
+    const std::string canonical = CanonicalDesignText(kind, text);
+    const std::string v14 = DesignTextForVersion(kind, canonical, 14);
+    // Once, as the last property of the form or report block: right before its first block.
+    const std::string block = kind == DesignKind::Form ? "Begin Form\n" : "Begin Report\n";
+    const auto cti = v14.find("NoSaveCTIWhenDisabled =1");
+    ASSERT_NE(cti, std::string::npos) << v14;
+    EXPECT_EQ(v14.find("NoSaveCTIWhenDisabled", cti + 1), std::string::npos) << v14;
+    EXPECT_EQ(v14.substr(cti - 4, 39), "    NoSaveCTIWhenDisabled =1\n    Begin\n") << v14;
+    // The checksum is a header line before the block, and changes with the design.
+    const auto checksum = v14.find("Checksum =");
+    ASSERT_NE(checksum, std::string::npos);
+    EXPECT_EQ(v14.find('\n', checksum) + 1, v14.find(block));
+    std::string changed = canonical;
+    changed.replace(changed.find("Width ="), 7, "Width =1");
+    const std::string v14b = DesignTextForVersion(kind, changed, 14);
+    EXPECT_NE(v14b.substr(v14b.find("Checksum ="), 20), v14.substr(checksum, 20));
+
     EXPECT_NO_THROW(ParseDesignText(kind, v14));
-    EXPECT_EQ(CanonicalDesignText(kind, v14), CanonicalDesignText(kind, text));
-    EXPECT_EQ(DesignTextForVersion(kind, CanonicalDesignText(kind, v14), 12).find("NoSaveCTI"),
-              std::string::npos);
+    EXPECT_EQ(CanonicalDesignText(kind, v14), canonical);
+    const std::string v12 = DesignTextForVersion(kind, CanonicalDesignText(kind, v14), 12);
+    EXPECT_EQ(v12.find("NoSaveCTI"), std::string::npos);
+    EXPECT_EQ(v12.find("Checksum"), std::string::npos);
   }
+  // A block without nested blocks gets the line before its End.
+  const std::string bare =
+      "Version =20\nBegin Form\n    Width =10\n    Pic = Begin\n        0x00\n"
+      "    End\nEnd\n";
+  EXPECT_NE(DesignTextForVersion(DesignKind::Form, bare, 14)
+                .find("    End\n    NoSaveCTIWhenDisabled =1\nEnd\n"),
+            std::string::npos);
   // Code after CodeBehindForm is never touched.
   const std::string code = "CodeBehindForm\nNoSaveCTIWhenDisabled = 1 ' a comment\n";
   EXPECT_NE(CanonicalDesignText(DesignKind::Form, "Version =20\n" + code).find("' a comment"),
             std::string::npos);
+}
+
+// Queries saved by the host's designer carry their SQL as blocks, without a dbMemo "SQL" line.
+TEST(DesignText, QueriesInTheDesignersFormAreRead) {
+  struct Case {
+    const char* label;
+    const char* text;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {"columns, criteria and order",
+       "Operation =1\nOption =0\nWhere =\"(((Customers.ID)>5))\"\nBegin InputTables\n"
+       "    Name =\"Customers\"\nEnd\nBegin OutputColumns\n    Expression =\"Customers.ID\"\n"
+       "    Alias =\"Kunde Name\"\n    Expression =\"Customers.Name\"\nEnd\nBegin OrderBy\n"
+       "    Expression =\"Customers.Name\"\n    Flag =1\nEnd\n"
+       "dbBoolean \"ReturnsRecords\" =\"-1\"\nBegin\n    Begin\n        dbText \"Name\" =\"ID\"\n"
+       "    End\nEnd\n",
+       "SELECT Customers.ID, Customers.Name AS [Kunde Name]\r\nFROM Customers\r\nWHERE "
+       "(((Customers.ID)>5))\r\nORDER BY Customers.Name DESC;\r\n"},
+      {"joins, aliases, groups and distinct",
+       "Operation =1\nOption =2\nBegin InputTables\n    Name =\"Customers\"\n    Alias =\"c\"\n"
+       "    Name =\"Orders\"\n    Name =\"Order Lines\"\nEnd\nBegin OutputColumns\n"
+       "    Expression =\"c.Name\"\nEnd\nBegin Joins\n    LeftTable =\"c\"\n"
+       "    RightTable =\"Orders\"\n    Expression =\"c.ID = Orders.CustomerID\"\n    Flag =2\n"
+       "    LeftTable =\"Orders\"\n    RightTable =\"Order Lines\"\n"
+       "    Expression =\"Orders.ID = [Order Lines].OrderID\"\n    Flag =1\nEnd\n"
+       "Begin Groups\n    Expression =\"c.Name\"\n    GroupLevel =0\nEnd\n",
+       "SELECT DISTINCT c.Name\r\nFROM (Customers AS c LEFT JOIN Orders ON c.ID = "
+       "Orders.CustomerID) INNER JOIN [Order Lines] ON Orders.ID = [Order Lines].OrderID\r\n"
+       "GROUP BY c.Name;\r\n"},
+      {"all fields of two tables",
+       "Operation =1\nOption =1\nBegin InputTables\n    Name =\"A\"\n    Name =\"B\"\nEnd\n",
+       "SELECT *\r\nFROM A, B;\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(DetectDesignKind(c.text), DesignKind::Query);
+    EXPECT_EQ(ParseDesignText(DesignKind::Query, c.text).sql, c.sql);
+    // Saved again, it is in the SQL form only: the designer's lines describe the old SQL.
+    const std::string saved = WithQuerySql(c.text, "SELECT 2;");
+    EXPECT_EQ(saved.rfind("dbMemo \"SQL\" =\"SELECT 2;\"\ndbMemo \"Connect\" =\"\"\n", 0), 0u)
+        << saved;
+    for (const char* gone : {"Operation =", "Option =", "InputTables", "OutputColumns",
+                             "Where =", "Begin Joins", "Begin OrderBy", "Begin Groups"}) {
+      EXPECT_EQ(saved.find(gone), std::string::npos) << gone << " in\n" << saved;
+    }
+    EXPECT_EQ(ParseDesignText(DesignKind::Query, saved).sql, "SELECT 2;");
+  }
+  // An action query needs its SQL line; the designer's form of it is refused, naming why.
+  try {
+    ParseDesignText(DesignKind::Query,
+                    "Operation =4\nOption =0\nBegin InputTables\n"
+                    "    Name =\"A\"\nEnd\n");
+    FAIL() << "an update query without SQL was read";
+  } catch (const DesignTextError& error) {
+    EXPECT_NE(std::string(error.what()).find("Operation =4"), std::string::npos);
+  }
 }
 
 TEST(DesignText, QuerySqlRoundTripsThroughEscapesAndContinuationLines) {

@@ -91,9 +91,7 @@ Public Function Twice(ByVal x As Long) As Long
 End Function
 )TXT";
 
-inline const std::string kQuery = R"TXT(Operation =1
-Option =0
-dbMemo "SQL" ="SELECT Customers.ID, Customers.Name\015\012FROM Customers;\015\012"
+inline const std::string kQuery = R"TXT(dbMemo "SQL" ="SELECT Customers.ID, Customers.Name\015\012FROM Customers;\015\012"
 dbMemo "Connect" =""
 dbBoolean "ReturnsRecords" ="-1"
 dbInteger "ODBCTimeout" ="60"

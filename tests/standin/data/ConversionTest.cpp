@@ -6,6 +6,7 @@
 #include <string>
 
 #include "addin/host/Dao.h"
+#include "addin/host/HostError.h"
 #include "standins/access/data/DatabaseFile.h"
 #include "standins/access/data/Types.h"
 #include "support/TempDir.h"
@@ -107,6 +108,88 @@ TEST(StandinRecordset, RecordsOfManyShapesAreAddedAsGiven) {
     }
   }
   EXPECT_EQ(count, 2 * kShapes);
+}
+
+// Currency and decimal values come back with every digit, or are refused: never rounded, never
+// wrapped round to the other sign.
+TEST(StandinRecordset, CurrencyAndDecimalComeBackExactlyOrAreRefused) {
+  testsupport::TempDir dir;
+  auto file = standin::DatabaseFile::Create(dir / "money.accdb", standin::FileFormat::Access2007);
+  auto db = file->Dao();
+  auto t = db->CreateTableDef("Money");
+  t->Fields()->Append(t->CreateField("Amount", dbCurrency));
+  t->Fields()->Append(t->CreateField("Exact", dbDecimal));
+  db->TableDefs()->Append(t);
+  struct Case {
+    com::Variant amount;
+    std::int64_t scaled;  // the amount times 10,000; 0 with `refused`
+    bool refused;
+  };
+  const Case cases[] = {
+      {com::Variant(com::Currency{1}), 1, false},
+      {com::Variant(com::Currency{-1}), -1, false},
+      {com::Variant("123456789012.3456"), 1234567890123456, false},
+      {com::Variant("-98765432109.8765"), -987654321098765, false},
+      {com::Variant(com::Currency{9223372036854770000}), 9223372036854770000, false},
+      {com::Variant("-922337203685477.5"), -9223372036854775000, false},
+      {com::Variant(com::Currency{INT64_MAX}), 0, true},
+      {com::Variant("922337203685477.5807"), 0, true},
+      {com::Variant("-922337203685477.5808"), 0, true},
+      {com::Variant("922337203685478"), 0, true},  // beyond the range
+  };
+  auto rs = db->OpenRecordset("Money", dbOpenDynaset);
+  int stored = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.amount.toString());
+    rs->AddNew();
+    try {
+      rs->SetValue("Amount", c.amount);
+      rs->Update();
+      EXPECT_FALSE(c.refused) << "stored";
+      ++stored;
+    } catch (const host::HostError& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+      EXPECT_EQ(e.Number(), host::errors::kDataTypeConversion);
+      rs->CancelUpdate();
+    }
+  }
+  rs->Close();
+  auto read = db->OpenRecordset("Money", dbOpenSnapshot);
+  for (const auto& c : cases) {
+    if (c.refused) continue;
+    ASSERT_FALSE(read->Eof());
+    const com::Variant value = read->Value("Amount");
+    ASSERT_EQ(value.type(), com::VarType::Currency);
+    EXPECT_EQ(value.toCurrency().scaled, c.scaled);
+    read->MoveNext();
+  }
+  EXPECT_TRUE(read->Eof());
+  read->Close();
+  // SQL still reads currency as numbers.
+  EXPECT_EQ(file->DCount("*", "Money", "Amount > 0 AND Amount < 0.001"), 1);
+  EXPECT_EQ(file->DCount("*", "Money", "Amount > 100000"), 2);
+
+  // Decimal numbers given as text keep every digit or are refused.
+  auto exact = db->OpenRecordset("Money", dbOpenDynaset);
+  const auto decimal = [&](const char* text) {
+    exact->AddNew();
+    try {
+      exact->SetValue("Exact", com::Variant(text));
+      exact->Update();
+      return 0;
+    } catch (const host::HostError& e) {
+      exact->CancelUpdate();
+      return e.Number();
+    }
+  };
+  EXPECT_EQ(decimal("1234567.891"), 0);
+  EXPECT_EQ(decimal("-0.000125"), 0);
+  EXPECT_EQ(decimal("1.50"), 0);
+  EXPECT_EQ(decimal("12345678901234567890"), host::errors::kDataTypeConversion);
+  EXPECT_EQ(decimal("0.1234567890123456789"), host::errors::kDataTypeConversion);
+  exact->Close();
+  EXPECT_EQ(file->DCount("*", "Money", "Exact = 1234567.891 OR Exact = -0.000125 OR Exact = 1.5"),
+            3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "ErrorNumber.h"
 #include "addin/host/Dao.h"
 #include "addin/host/HostError.h"
 #include "standins/access/data/DatabaseFile.h"
@@ -17,14 +18,7 @@ using namespace host::dao;
 using standin::DatabaseFile;
 using standin::FileFormat;
 
-int ErrorNumber(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const host::HostError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using standintest::ErrorNumber;
 
 class DatabaseFileTest : public ::testing::Test {
  protected:
