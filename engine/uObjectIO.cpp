@@ -22,6 +22,7 @@
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
 #include "platform/format/Format.h"
+#include "platform/text/AtomicFile.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/TextFile.h"
 #include "platform/util/Util.h"
@@ -305,14 +306,8 @@ std::string_view KindWithoutFormat(int kind) {
   switch (kind) {
     case okDiagram:
       return "database diagram";
-    case okRelation:
-      return "relation";
-    case okBar:
-      return "command bar";
     case okProperties:
       return "database properties";
-    case okSpec:
-      return "import/export specification";
     default:
       return {};
   }
@@ -339,7 +334,9 @@ bool KindNotAvailable(int kind, const std::string& name, std::string_view direct
 
 bool ExportDesignObject(int kind, const std::string& name, const fs::path& target) {
   try {
-    // The host writes beside the target; the target is replaced only by a complete file.
+    // The host writes beside the target; the target is replaced only by a complete file, and
+    // never when it is read-only.
+    platform::CheckWritableTarget(target);
     fs::path partial = target;
     partial += ".tmp~";
     Host().SaveAsText(static_cast<host::AcObjectType>(HostObjectType(kind)), name,
@@ -348,7 +345,7 @@ bool ExportDesignObject(int kind, const std::string& name, const fs::path& targe
       if (Globals().AccessVersion == 14 && (kind == okForm || kind == okReport)) {
         StripNoSaveCTILines(partial);
       }
-      fs::rename(partial, target);
+      platform::ReplaceFileAtomically(partial, target);
     } catch (...) {
       std::error_code ignored;
       fs::remove(partial, ignored);
@@ -406,7 +403,8 @@ bool ExportObject(int kind, const std::string& name, int specId) {
   try {
     const std::string external = ExternalFileOf(kind, name);
     target = external.empty() ? StandardObjectFile(kind, name) : fs::path(external);
-    fs::create_directories(target.parent_path());
+    // A kind without a file format gets no folder.
+    if (KindWithoutFormat(kind).empty()) fs::create_directories(target.parent_path());
     target = WithEscapedFileName(target);
 
     if (kind == okTable) {
@@ -447,10 +445,8 @@ bool ImportObject(int kind, const std::string& name, const std::string& external
   try {
     const fs::path path = externalFile.empty() ? WithEscapedFileName(StandardObjectFile(kind, name))
                                                : WithEscapedFileName(fs::path(externalFile));
-    if (!fs::exists(path)) {
-      Log(platform::Format("[ERR] The file '%s' of '%s' does not exist.", path.string(), name));
-      return false;
-    }
+    // A missing file is no error of its own: the caller counts the false result.
+    if (!fs::exists(path)) return false;
 
     bool ok = false;
     if (kind == okTable) {
@@ -747,6 +743,8 @@ bool ExportServerObject(const std::string& name, const fs::path& file,
     const std::string bareName = platform::BeforeSemicolon(WithoutSchema(name));
     const std::vector<std::string> rows = ServerObjectText(bareName, typeFilter);
     if (rows.empty()) {
+      // The file stands for the object all the same: it is written empty.
+      WriteTextKeepingCharacters(file, {}, platform::TextEncoding::Utf8Bom);
       Log(GetTextFmt(663, name, std::string("the server has no text for this object")));
       return false;
     }
@@ -831,7 +829,6 @@ bool ImportServerObject(const fs::path& file, int kind) {
       restoreOld();
       throw std::runtime_error("the text did not create the object '" + bareName + "'");
     }
-    Log(GetTextFmt(665, file.string()));
     return true;
   } catch (const TLoggedError&) {
     return false;

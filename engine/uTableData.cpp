@@ -1,16 +1,20 @@
 #include "engine/uTableData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include <QFile>
+#include <QXmlStreamReader>
+
 #include "addin/host/Dao.h"
 #include "engine/uTableFormat.h"
 #include "foundation/uLogWriter.h"
 #include "foundation/uTexts.h"
-#include "platform/text/Utf.h"
+#include "platform/text/AtomicFile.h"
 
 namespace tavro {
 
@@ -19,8 +23,6 @@ namespace dao = host::dao;
 
 namespace {
 
-constexpr std::string_view kCrEscape = "/#013/";
-constexpr std::string_view kLfEscape = "/#010/";
 // Refused values reported one by one before only a count is given.
 constexpr int kRefusedValuesReported = 10;
 // The writer hands its text to the stream in pieces of about this size.
@@ -32,39 +34,6 @@ constexpr bool IsNameStartChar(unsigned char c) {
 
 constexpr bool IsNameChar(unsigned char c) {
   return IsNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// A table of 256 flags, one per byte value, made from a test of a byte.
-struct ByteClass {
-  bool of[256] = {};
-  template <class Test>
-  constexpr explicit ByteClass(Test test) {
-    for (int c = 0; c < 256; ++c) of[c] = test(static_cast<unsigned char>(c));
-  }
-  bool operator()(char c) const { return of[static_cast<unsigned char>(c)]; }
-};
-
-constexpr ByteClass kNameChar([](unsigned char c) { return IsNameChar(c); });
-// The characters that end a plain run inside an attribute value in double or single quotes.
-constexpr ByteClass kDoubleQuotedStop([](unsigned char c) {
-  return c == '"' || c == '<' || c == '&' || c == '\r' || c == '\n' || c == '\t';
-});
-constexpr ByteClass kSingleQuotedStop([](unsigned char c) {
-  return c == '\'' || c == '<' || c == '&' || c == '\r' || c == '\n' || c == '\t';
-});
-
-// Appends `text` with every `from` replaced by `to`.
-void AppendReplaced(std::string& out, std::string_view text, std::string_view from,
-                    std::string_view to) {
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t hit = text.find(from, pos);
-    if (hit == std::string_view::npos) break;
-    out.append(text.substr(pos, hit - pos));
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(text.substr(pos));
 }
 
 // The column of a record set that WriteRows writes.
@@ -79,41 +48,185 @@ struct RowColumn {
 
 namespace {
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string result;
-  result.reserve(text.size());
-  AppendReplaced(result, text, from, to);
-  return result;
+// Whether XML 1.0 forbids the character even as a reference.
+constexpr bool IsForbiddenControl(unsigned char c) {
+  return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
-// UnescapeLineBreaks into `out`, with `scratch` for the step between; both keep their buffers.
-void UnescapeLineBreaksInto(std::string_view text, std::string& out, std::string& scratch) {
-  scratch.clear();
-  AppendReplaced(scratch, text, kCrEscape, "\r");
+// Appends the escapes of `text`: the forbidden control characters always, CR and LF when
+// `lineBreaks`.
+void AppendEscaped(std::string& out, std::string_view text, bool lineBreaks) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool lineBreak = c == '\r' || c == '\n';
+    if (!(IsForbiddenControl(c) || (lineBreaks && lineBreak))) continue;
+    out.append(text.substr(start, i - start));
+    const char escape[] = {
+        '/', '#', '0', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), '/'};
+    out.append(escape, sizeof escape);
+    start = i + 1;
+  }
+  out.append(text.substr(start));
+}
+
+// The character of the escape at the start of `text` ("/#0nn/"), or 0 when there is none or it
+// is not one `lineBreaks` asks to undo.
+unsigned char EscapedCharacter(std::string_view text, bool lineBreaks) {
+  if (text.size() < 6 || text[0] != '/' || text[1] != '#' || text[2] != '0' || text[5] != '/') {
+    return 0;
+  }
+  if (text[3] < '0' || text[3] > '3' || text[4] < '0' || text[4] > '9') return 0;
+  const auto c = static_cast<unsigned char>((text[3] - '0') * 10 + (text[4] - '0'));
+  if (IsForbiddenControl(c) && c != 0) return c;
+  if (lineBreaks && (c == '\r' || c == '\n')) return c;
+  return 0;
+}
+
+// Undoes the escapes of `text` into `out` (cleared first).
+void UnescapeInto(std::string_view text, std::string& out, bool lineBreaks) {
   out.clear();
-  AppendReplaced(out, scratch, kLfEscape, "\n");
+  std::size_t start = 0;
+  std::size_t pos = text.find("/#0");
+  while (pos != std::string_view::npos) {
+    if (const unsigned char c = EscapedCharacter(text.substr(pos), lineBreaks)) {
+      out.append(text.substr(start, pos - start));
+      out += static_cast<char>(c);
+      start = pos + 6;
+      pos = text.find("/#0", start);
+    } else {
+      pos = text.find("/#0", pos + 1);
+    }
+  }
+  out.append(text.substr(start));
+}
+
+bool NeedsEscape(std::string_view text, bool lineBreaks) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (IsForbiddenControl(c) || (lineBreaks && (c == '\r' || c == '\n'))) return true;
+  }
+  return false;
+}
+
+std::string Escaped(std::string_view text, bool lineBreaks) {
+  if (!NeedsEscape(text, lineBreaks)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 16);
+  AppendEscaped(out, text, lineBreaks);
+  return out;
+}
+
+std::string Unescaped(std::string_view text, bool lineBreaks) {
+  std::string out;
+  if (text.find("/#0") == std::string_view::npos) return std::string(text);
+  UnescapeInto(text, out, lineBreaks);
+  return out;
+}
+
+// Reads "yyyy-mm-dd hh:nn:ss" with optional ".z" to ".zzz"; nothing for any other text.
+std::optional<com::DateTime> ParseDateText(std::string_view text) {
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':') {
+    return std::nullopt;
+  }
+  const auto number = [&](std::size_t at, std::size_t length, int& value) {
+    value = 0;
+    for (std::size_t i = at; i < at + length; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      value = value * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  int year, month, day, hour, minute, second, millisecond = 0;
+  if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+      !number(14, 2, minute) || !number(17, 2, second)) {
+    return std::nullopt;
+  }
+  if (text.size() > 19) {
+    const std::size_t digits = text.size() - 20;
+    if (text[19] != '.' || digits < 1 || digits > 3 || !number(20, digits, millisecond)) {
+      return std::nullopt;
+    }
+    for (std::size_t i = digits; i < 3; ++i) millisecond *= 10;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  return com::DateTime::FromParts(year, month, day, hour, minute, second, millisecond);
+}
+
+bool IsNumericType(int type) {
+  switch (type) {
+    case dao::dbByte:
+    case dao::dbInteger:
+    case dao::dbLong:
+    case dao::dbCurrency:
+    case dao::dbSingle:
+    case dao::dbDouble:
+    case dao::dbDecimal:
+    case dao::dbBigInt:
+    case dao::dbNumeric:
+    case dao::dbFloat:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// "1,5" or "-1234,56": digits, one comma, digits, and nothing else (a sign in front).
+bool HasOnlyDecimalComma(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos || comma == 0 || comma + 1 == text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != comma && (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 std::string EscapeLineBreaks(std::string_view text) {
-  if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
-  return ReplaceAll(ReplaceAll(text, "\r", kCrEscape), "\n", kLfEscape);
+  return Escaped(text, true);
 }
 
 std::string UnescapeLineBreaks(std::string_view text) {
-  if (text.find("/#01") == std::string_view::npos) return std::string(text);
-  return ReplaceAll(ReplaceAll(text, kCrEscape, "\r"), kLfEscape, "\n");
+  return Unescaped(text, true);
+}
+
+std::string EscapeControlCharacters(std::string_view text) {
+  return Escaped(text, false);
+}
+
+std::string UnescapeControlCharacters(std::string_view text) {
+  return Unescaped(text, false);
 }
 
 std::string ValueText(const com::Variant& value) {
   if (value.isNull() || value.isEmpty()) return {};
   if (value.type() != com::VarType::Date) return value.toString();
   const com::DateTime::Parts p = value.toDate().ToParts();
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
-                p.minute, p.second);
+  char text[40];
+  if (p.millisecond != 0) {
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day,
+                  p.hour, p.minute, p.second, p.millisecond);
+  } else {
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
+                  p.hour, p.minute, p.second);
+  }
   return text;
+}
+
+com::Variant FieldValueFromText(int type, std::string_view text) {
+  if (type == dao::dbDate) {
+    if (const auto date = ParseDateText(text)) return com::Variant(*date);
+  } else if (IsNumericType(type) && HasOnlyDecimalComma(text)) {
+    std::string withPoint(text);
+    withPoint[withPoint.find(',')] = '.';
+    return com::Variant(std::move(withPoint));
+  }
+  return com::Variant(std::string(text));
 }
 
 bool IsUnsupportedDataType(int type) {
@@ -142,8 +255,8 @@ std::string RowElementName(std::string_view fieldName) {
 
 // ---- TXmlStreamWriter ----------------------------------------------------------------------
 
-TXmlStreamWriter::TXmlStreamWriter(std::string& buffer, std::ostream* stream, bool crlf, int depth)
-    : out_(buffer), stream_(stream), crlf_(crlf), baseDepth_(depth) {}
+TXmlStreamWriter::TXmlStreamWriter(std::string& buffer, TByteSink sink, bool crlf, int depth)
+    : out_(buffer), sink_(std::move(sink)), crlf_(crlf), baseDepth_(depth) {}
 
 void TXmlStreamWriter::NewLine() {
   if (crlf_) out_ += '\r';
@@ -201,13 +314,12 @@ void TXmlStreamWriter::EndElement() {
 }
 
 void TXmlStreamWriter::FlushWhenLarge() {
-  if (stream_ != nullptr && out_.size() >= kFlushSize) Flush();
+  if (sink_ && out_.size() >= kFlushSize) Flush();
 }
 
 void TXmlStreamWriter::Flush() {
-  if (stream_ == nullptr || out_.empty()) return;
-  stream_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
-  if (!*stream_) throw std::runtime_error("the text could not be written");
+  if (!sink_ || out_.empty()) return;
+  sink_(out_);
   out_.clear();
 }
 
@@ -223,6 +335,11 @@ void TXmlStreamWriter::AppendEscapedAttribute(std::string& out, std::string_view
       replacement = "&lt;";
     } else if (c == '"') {
       replacement = "&quot;";
+    } else if (IsForbiddenControl(c)) {
+      char code[8];
+      std::snprintf(code, sizeof code, "U+%04X", c);
+      throw std::runtime_error(std::string("the control character ") + code +
+                               " cannot be written in XML 1.0");
     } else if (c < 32) {
       reference[0] = '&';
       reference[1] = '#';
@@ -243,7 +360,33 @@ void TXmlStreamWriter::AppendEscapedAttribute(std::string& out, std::string_view
 
 // ---- Writing records -----------------------------------------------------------------------
 
-int WriteRows(TXmlStreamWriter& out, dao::TableDef& table, int limit) {
+void TRowStamp::Add(std::string_view bytes) {
+  for (const char c : bytes) {
+    hash_ ^= static_cast<unsigned char>(c);
+    hash_ *= 1099511628211ull;
+  }
+}
+
+void TRowStamp::StartRecord() {
+  Add(std::string_view("\x1eR", 2));
+}
+
+void TRowStamp::AddField(std::string_view name, const std::string* valueText) {
+  Add(name);
+  if (valueText != nullptr) {
+    Add(std::string_view("\x1f=", 2));
+    Add(*valueText);
+  }
+  Add(std::string_view("\x1f", 1));
+}
+
+std::string TRowStamp::Text() const {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
+  return text;
+}
+
+int WriteRows(TXmlStreamWriter& out, dao::TableDef& table, int limit, TRowStamp* stamp) {
   out.StartElement("Rows");
   if (limit < 0) {
     out.EndElement();
@@ -278,24 +421,29 @@ int WriteRows(TXmlStreamWriter& out, dao::TableDef& table, int limit) {
 
   int count = 0;
   std::string rowName;
+  std::string valueText;
   while (!records->Eof()) {
     ++count;
     rowName = "Row_";
     rowName += std::to_string(count);
     out.StartElement(rowName);
+    if (stamp != nullptr) stamp->StartRecord();
     for (const RowColumn& column : columns) {
       out.StartElement(column.element);
       out.Attribute("name", column.name);
+      valueText.clear();
+      bool hasValue = false;
       if (!IsUnsupportedDataType(column.type)) {
         const com::Variant value = column.field->Value();
         if (!value.isNull() && !value.isEmpty()) {
-          if (column.type == dao::dbText || column.type == dao::dbMemo) {
-            out.Attribute("value", EscapeLineBreaks(value.toString()));
-          } else {
-            out.Attribute("value", ValueText(value));
-          }
+          hasValue = true;
+          valueText = column.type == dao::dbText || column.type == dao::dbMemo
+                          ? EscapeLineBreaks(value.toString())
+                          : ValueText(value);
+          out.Attribute("value", valueText);
         }
       }
+      if (stamp != nullptr) stamp->AddField(column.name, hasValue ? &valueText : nullptr);
       out.EndElement();
     }
     out.EndElement();
@@ -306,67 +454,68 @@ int WriteRows(TXmlStreamWriter& out, dao::TableDef& table, int limit) {
   return count;
 }
 
-int WriteTableDataFile(dao::TableDef& table, const fs::path& file, int limit) {
-  fs::path partial = file;
-  partial += ".part";
-  int count = 0;
+int WriteTableDataFile(dao::TableDef& table, const fs::path& file, int limit, TRowStamp* stamp) {
   try {
-    std::ofstream stream(partial, std::ios::binary | std::ios::trunc);
-    if (!stream) throw std::runtime_error("the file could not be created");
-    std::string buffer = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n";
-    TXmlStreamWriter out(buffer, &stream, false);
+    platform::AtomicFile output(file);
+    std::string buffer = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n";
+    TXmlStreamWriter out(
+        buffer, [&output](std::string_view bytes) { output.Write(bytes); }, true);
     out.StartElement("TableData");
-    count = WriteRows(out, table, limit);
+    const int count = WriteRows(out, table, limit, stamp);
     out.EndElement();
     out.Flush();
-    stream.close();
-    if (!stream) throw std::runtime_error("the file could not be written");
-    fs::rename(partial, file);
+    output.Commit();
+    return count;
   } catch (const std::exception& e) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
     throw std::runtime_error("data file '" + file.string() + "': " + e.what());
   }
-  return count;
 }
 
-// ---- Reading a data file -------------------------------------------------------------------
+// ---- Reading records -----------------------------------------------------------------------
 
-// Walks the text of a data file: prolog, <TableData>, <Rows>, one element per record holding
-// one empty element per field, and the closing tags. Every step checks the markup, so a file
-// that is not well-formed is refused with the line and column of the fault.
-class TDataFileReader::Parser {
+class TXmlRowReader::Impl {
  public:
-  Parser(fs::path file, std::string text) : file_(std::move(file)), text_(std::move(text)) {
-    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
-    SkipMisc();
-    Tag root;
-    ReadStartTag(root);
-    if (root.name != "TableData") {
-      Fail("the root element is '" + root.name + "', not 'TableData'");
+  // Opens the file and reads up to the records. With `document`, the root and every element
+  // before `Rows` are copied into it (a table definition); without, they are skipped.
+  Impl(const fs::path& file, std::string_view rootName, pugi::xml_document* document)
+      : path_(file),
+        file_(QString::fromStdString(file.string())),
+        dataFile_(rootName == "TableData") {
+    if (!file_.open(QIODevice::ReadOnly)) {
+      throw std::runtime_error("'" + path_.string() +
+                               "' could not be opened: " + file_.errorString().toStdString());
     }
-    if (root.empty) {
-      FinishDocument();
-      return;
+    reader_.setDevice(&file_);
+    if (!NextElement()) Fail("the document has no root element");
+    if (reader_.name() != QLatin1StringView(rootName.data(), rootName.size())) {
+      const std::string found = reader_.name().toString().toStdString();
+      Fail(dataFile_ ? "the root element is '" + found + "', not 'TableData'"
+                     : "not a table definition (root element '" + found + "')");
     }
-    SkipMisc();
-    if (AtEndTag()) {
-      ReadEndTag("TableData");
-      FinishDocument();
-      return;
+    pugi::xml_node root;
+    if (document != nullptr) root = StartCopy(*document);
+    // The records: the `Rows` child of the root (in a data file its only child; in a table
+    // definition the last).
+    while (NextElement()) {
+      if (reader_.name() == u"Rows") {
+        inRows_ = true;
+        return;
+      }
+      if (dataFile_) {
+        Fail("'TableData' holds '" + reader_.name().toString().toStdString() +
+             "' instead of 'Rows'");
+      }
+      if (root) {
+        CopyElement(StartCopy(root));
+      } else {
+        reader_.skipCurrentElement();
+        CheckError();
+      }
     }
-    Tag rows;
-    ReadStartTag(rows);
-    if (rows.name != "Rows") Fail("'TableData' holds '" + rows.name + "' instead of 'Rows'");
-    if (rows.empty) {
-      CloseTableData();
-      return;
-    }
-    inRows_ = true;
+    FinishDocument();
   }
 
   bool Next(std::vector<TFieldValue>& row) {
-    // The entries of the previous record are reused, so their text buffers are too.
     std::size_t used = 0;
     struct Trim {
       std::vector<TFieldValue>& row;
@@ -374,304 +523,191 @@ class TDataFileReader::Parser {
       ~Trim() { row.resize(used); }
     } trim{row, used};
     if (!inRows_) return false;
-    SkipMisc();
-    if (AtEndTag()) {
-      ReadEndTag("Rows");
+    if (!NextElement()) {
+      // The end of `Rows`: nothing but the end of the root may follow.
       inRows_ = false;
-      CloseTableData();
+      if (NextElement()) {
+        Fail("'" + std::string(dataFile_ ? "TableData" : "TableDef") + "' holds '" +
+             reader_.name().toString().toStdString() + "' after 'Rows'");
+      }
+      FinishDocument();
       return false;
     }
     ++record_;
-    ReadStartTag(record_tag_);
-    if (record_tag_.empty) return true;
-    while (true) {
-      SkipMisc();
-      if (AtEndTag()) {
-        ReadEndTag(record_tag_.name);
-        return true;
+    stamp_.StartRecord();
+    while (NextElement()) {
+      QStringView fieldName;
+      QStringView fieldValue;
+      bool hasName = false;
+      bool hasValue = false;
+      const QXmlStreamAttributes attributes = reader_.attributes();
+      for (const QXmlStreamAttribute& attribute : attributes) {
+        if (attribute.name() == u"name") {
+          fieldName = attribute.value();
+          hasName = true;
+        } else if (attribute.name() == u"value") {
+          fieldValue = attribute.value();
+          hasValue = true;
+        }
       }
-      ReadStartTag(field_tag_);
-      if (!field_tag_.empty) {
-        SkipMisc();
-        ReadEndTag(field_tag_.name);
-      }
-      if (!field_tag_.hasName) {
-        Fail("record " + std::to_string(record_) + ": the element '" + field_tag_.name +
-             "' has no 'name' attribute");
+      if (!hasName) {
+        Fail("record " + std::to_string(record_) + ": the element '" +
+             reader_.name().toString().toStdString() + "' has no 'name' attribute");
       }
       if (used == row.size()) row.emplace_back();
-      // The tag's texts go to the entry without a copy of long texts; every buffer is reused.
       TFieldValue& value = row[used++];
-      TakeText(value.Name, field_tag_.nameValue);
-      if (field_tag_.hasValue && !field_tag_.value.empty()) {
+      text_ = fieldName.toUtf8();
+      value.Name.assign(text_.constData(), static_cast<std::size_t>(text_.size()));
+      if (hasValue) {
         if (!value.Value) value.Value.emplace();
-        if (field_tag_.value.find("/#01") == std::string::npos) {
-          TakeText(*value.Value, field_tag_.value);
-        } else {
-          UnescapeLineBreaksInto(field_tag_.value, *value.Value, unescaped_);
-        }
+        text_ = fieldValue.toUtf8();
+        written_.assign(text_.constData(), static_cast<std::size_t>(text_.size()));
+        UnescapeInto(written_, *value.Value, true);
+        stamp_.AddField(value.Name, &written_);
       } else {
         value.Value.reset();
+        stamp_.AddField(value.Name, nullptr);
       }
+      // A field element holds nothing.
+      if (NextElement()) Fail("record " + std::to_string(record_) + ": a field holds an element");
     }
+    return true;
   }
 
-  std::string SourceName() const { return file_.string(); }
+  std::string SourceName() const { return path_.string(); }
+  std::string Stamp() const { return stamp_.Text(); }
+  bool HasRows() const { return inRows_; }
 
  private:
-  struct Tag {
-    std::string name;
-    bool empty = false;
-    bool hasName = false;
-    bool hasValue = false;
-    std::string nameValue;
-    std::string value;
-  };
-
-  // Gives `to` the text of `from`: short texts are copied, long ones change places with it.
-  static void TakeText(std::string& to, std::string& from) {
-    if (from.size() <= kShortText) {
-      to.assign(from);
-    } else {
-      to.swap(from);
-    }
-  }
-  static constexpr std::size_t kShortText = 15;
-
   [[noreturn]] void Fail(const std::string& fault) const {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        column = 1;
-      } else if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) {
-        ++column;
+    throw std::runtime_error("'" + path_.string() + "' line " +
+                             std::to_string(reader_.lineNumber()) + ", column " +
+                             std::to_string(reader_.columnNumber()) + ", offset " +
+                             std::to_string(reader_.characterOffset()) + ": " + fault);
+  }
+
+  void CheckError() const {
+    if (reader_.hasError()) {
+      std::string message = reader_.errorString().toStdString();
+      if (reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+        message = "the document ends too early (" + message + ")";
       }
+      Fail(message);
     }
-    throw std::runtime_error("'" + file_.string() + "' line " + std::to_string(line) + ", column " +
-                             std::to_string(column) + ": " + fault);
   }
 
-  bool AtEnd() const { return pos_ >= text_.size(); }
-  char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
-  bool LookingAt(std::string_view s) const {
-    return std::string_view(text_).substr(pos_).starts_with(s);
-  }
-  bool AtEndTag() const { return LookingAt("</"); }
-
-  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-  void SkipSpace() {
-    while (!AtEnd() && IsSpace(text_[pos_])) ++pos_;
-  }
-
-  // Blanks, comments and processing instructions; anything else between elements is a fault.
-  void SkipMisc() {
+  // Moves to the next child element of the current element; false at the current element's
+  // end. Text other than blanks between elements is a fault.
+  bool NextElement() {
     while (true) {
-      SkipSpace();
-      // Most often a tag follows: "<" and a name or "/".
-      if (pos_ + 1 < text_.size() && text_[pos_] == '<' && text_[pos_ + 1] != '!' &&
-          text_[pos_ + 1] != '?') {
-        return;
-      }
-      if (LookingAt("<!--")) {
-        const std::size_t end = text_.find("-->", pos_ + 4);
-        if (end == std::string::npos) Fail("a comment is not closed");
-        pos_ = end + 3;
-      } else if (LookingAt("<?")) {
-        const std::size_t end = text_.find("?>", pos_ + 2);
-        if (end == std::string::npos) Fail("a processing instruction is not closed");
-        pos_ = end + 2;
-      } else if (LookingAt("<!")) {
-        Fail("document type declarations and CDATA sections are not allowed here");
-      } else if (!AtEnd() && Peek() != '<') {
-        Fail("unexpected text");
-      } else {
-        return;
+      switch (reader_.readNext()) {
+        case QXmlStreamReader::StartElement:
+          return true;
+        case QXmlStreamReader::EndElement:
+        case QXmlStreamReader::EndDocument:
+          return false;
+        case QXmlStreamReader::Characters:
+          if (!reader_.isWhitespace()) Fail("unexpected text");
+          break;
+        case QXmlStreamReader::DTD:
+          Fail("document type declarations are not allowed");
+        case QXmlStreamReader::EntityReference:
+          Fail("the entity '&" + reader_.name().toString().toStdString() + ";' is not known");
+        case QXmlStreamReader::Invalid:
+          CheckError();
+          Fail("the text is not XML");
+        default:
+          break;
       }
     }
   }
 
-  std::string_view ReadName() {
-    const std::size_t start = pos_;
-    if (AtEnd() || !IsNameStartChar(static_cast<unsigned char>(Peek()))) Fail("a name is expected");
-    const std::size_t size = text_.size();
-    std::size_t end = pos_ + 1;
-    while (end < size && kNameChar(text_[end])) ++end;
-    pos_ = end;
-    return std::string_view(text_).substr(start, pos_ - start);
+  // A copy of the element at the reader (name and attributes) appended to `parent`.
+  pugi::xml_node StartCopy(pugi::xml_node parent) {
+    pugi::xml_node node = parent.append_child(reader_.name().toString().toStdString().c_str());
+    for (const QXmlStreamAttribute& attribute : reader_.attributes()) {
+      node.append_attribute(attribute.name().toString().toStdString().c_str())
+          .set_value(attribute.value().toString().toStdString().c_str());
+    }
+    return node;
   }
 
-  void ReadStartTag(Tag& tag) {
-    if (AtEnd()) Fail("the document ends too early");
-    if (Peek() != '<') Fail("an element is expected");
-    ++pos_;
-    tag.name.assign(ReadName());
-    tag.empty = tag.hasName = tag.hasValue = false;
+  // Copies the content of the element at the reader into `node`, up to its end tag.
+  void CopyElement(pugi::xml_node node) {
     while (true) {
-      const bool spaced = !AtEnd() && IsSpace(Peek());
-      SkipSpace();
-      if (AtEnd()) Fail("the document ends inside the tag '" + tag.name + "'");
-      if (LookingAt("/>")) {
-        pos_ += 2;
-        tag.empty = true;
-        return;
-      }
-      if (Peek() == '>') {
-        ++pos_;
-        return;
-      }
-      if (!spaced) Fail("a blank is expected before an attribute of '" + tag.name + "'");
-      const std::string_view attribute = ReadName();
-      SkipSpace();
-      if (Peek() != '=')
-        Fail("'=' is expected after the attribute '" + std::string(attribute) + "'");
-      ++pos_;
-      SkipSpace();
-      if (attribute == "name") {
-        if (tag.hasName) Fail("the attribute 'name' is given twice");
-        tag.hasName = true;
-        ReadAttributeValue(tag.nameValue);
-      } else if (attribute == "value") {
-        if (tag.hasValue) Fail("the attribute 'value' is given twice");
-        tag.hasValue = true;
-        ReadAttributeValue(tag.value);
-      } else {
-        ReadAttributeValue(other_);
+      switch (reader_.readNext()) {
+        case QXmlStreamReader::StartElement:
+          CopyElement(StartCopy(node));
+          break;
+        case QXmlStreamReader::EndElement:
+          return;
+        case QXmlStreamReader::Characters:
+          if (!reader_.isWhitespace()) {
+            const std::string text = reader_.text().toString().toStdString();
+            pugi::xml_node last = node.last_child();
+            if (last.type() == pugi::node_pcdata) {
+              last.set_value((std::string(last.value()) + text).c_str());
+            } else {
+              node.append_child(pugi::node_pcdata).set_value(text.c_str());
+            }
+          }
+          break;
+        case QXmlStreamReader::Invalid:
+          CheckError();
+          Fail("the text is not XML");
+        case QXmlStreamReader::EntityReference:
+          Fail("the entity '&" + reader_.name().toString().toStdString() + ";' is not known");
+        default:
+          break;
       }
     }
   }
 
-  void ReadAttributeValue(std::string& value) {
-    const char quote = Peek();
-    if (quote != '"' && quote != '\'') Fail("an attribute value in quotes is expected");
-    ++pos_;
-    value.clear();
-    while (true) {
-      if (AtEnd()) Fail("an attribute value is not closed");
-      const char c = text_[pos_];
-      if (c == quote) {
-        ++pos_;
-        return;
-      }
-      if (c == '<') Fail("'<' is not allowed in an attribute value");
-      if (c == '&') {
-        AppendReference(value);
-        continue;
-      }
-      // Line ends and tabs written as such stand for blanks, as XML readers take them.
-      if (c == '\r' || c == '\n' || c == '\t') {
-        if (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
-        value += ' ';
-        ++pos_;
-        continue;
-      }
-      // Plain characters up to the next special one go in one piece.
-      const ByteClass& stop = quote == '"' ? kDoubleQuotedStop : kSingleQuotedStop;
-      const std::size_t size = text_.size();
-      std::size_t end = pos_ + 1;
-      while (end < size && !stop(text_[end])) ++end;
-      value.append(text_, pos_, end - pos_);
-      pos_ = end;
-    }
-  }
-
-  void AppendReference(std::string& out) {
-    const std::size_t end = text_.find(';', pos_);
-    if (end == std::string::npos || end - pos_ > 12) Fail("an entity reference is not closed");
-    const std::string_view ref = std::string_view(text_).substr(pos_ + 1, end - pos_ - 1);
-    if (ref == "amp") {
-      out += '&';
-    } else if (ref == "lt") {
-      out += '<';
-    } else if (ref == "gt") {
-      out += '>';
-    } else if (ref == "quot") {
-      out += '"';
-    } else if (ref == "apos") {
-      out += '\'';
-    } else if (ref.size() >= 2 && ref[0] == '#') {
-      const bool hex = ref[1] == 'x';
-      const std::string_view digits = ref.substr(hex ? 2 : 1);
-      std::uint32_t cp = 0;
-      if (digits.empty()) Fail("an empty character reference");
-      for (char d : digits) {
-        int v;
-        if (d >= '0' && d <= '9') {
-          v = d - '0';
-        } else if (hex && d >= 'a' && d <= 'f') {
-          v = d - 'a' + 10;
-        } else if (hex && d >= 'A' && d <= 'F') {
-          v = d - 'A' + 10;
-        } else {
-          Fail("a character reference is malformed");
-        }
-        cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
-        if (cp > 0x10FFFF) Fail("a character reference is out of range");
-      }
-      if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) Fail("a character reference is not allowed");
-      platform::utf::AppendUtf8(out, static_cast<char32_t>(cp));
-    } else {
-      Fail("the entity '&" + std::string(ref) + ";' is not known");
-    }
-    pos_ = end + 1;
-  }
-
-  void ReadEndTag(const std::string& name) {
-    if (!AtEndTag()) Fail("'</" + name + ">' is expected");
-    pos_ += 2;
-    const std::string_view found = ReadName();
-    if (found != name) Fail("'</" + std::string(found) + ">' closes '" + name + "'");
-    SkipSpace();
-    if (Peek() != '>') Fail("'>' is expected");
-    ++pos_;
-  }
-
-  void CloseTableData() {
-    SkipMisc();
-    ReadEndTag("TableData");
-    FinishDocument();
-  }
-
+  // Reads to the end of the document, which must hold nothing more than comments and blanks.
   void FinishDocument() {
-    SkipMisc();
-    if (!AtEnd()) Fail("text follows the root element");
+    while (!reader_.atEnd()) {
+      if (reader_.readNext() == QXmlStreamReader::StartElement) {
+        Fail("text follows the root element");
+      }
+    }
+    CheckError();
   }
 
-  fs::path file_;
-  std::string text_;
-  std::size_t pos_ = 0;
+  fs::path path_;
+  QFile file_;
+  QXmlStreamReader reader_;
+  bool dataFile_;
   bool inRows_ = false;
   int record_ = 0;
-  Tag record_tag_;
-  Tag field_tag_;
-  std::string other_;
-  std::string unescaped_;
+  QByteArray text_;
+  std::string written_;  // a value as the file has it, escapes included
+  TRowStamp stamp_;
 };
 
-TDataFileReader::TDataFileReader(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("data file '" + file.string() + "' could not be opened");
-  std::string text;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    in.read(text.data(), size);
-  }
-  if (!in) throw std::runtime_error("data file '" + file.string() + "' could not be read");
-  parser_ = std::make_unique<Parser>(file, std::move(text));
+TXmlRowReader::TXmlRowReader(const fs::path& file, std::string_view rootName)
+    : impl_(std::make_unique<Impl>(file, rootName, nullptr)) {}
+
+TXmlRowReader::TXmlRowReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+TDefinitionFile ReadDefinitionFile(const fs::path& file) {
+  TDefinitionFile definition;
+  auto impl = std::make_unique<TXmlRowReader::Impl>(file, "TableDef", &definition.Document);
+  if (impl->HasRows()) definition.Rows.reset(new TXmlRowReader(std::move(impl)));
+  return definition;
 }
 
-TDataFileReader::~TDataFileReader() = default;
+TXmlRowReader::~TXmlRowReader() = default;
 
-bool TDataFileReader::Next(std::vector<TFieldValue>& row) {
-  return parser_->Next(row);
+bool TXmlRowReader::Next(std::vector<TFieldValue>& row) {
+  return impl_->Next(row);
 }
 
-std::string TDataFileReader::SourceName() const {
-  return parser_->SourceName();
+std::string TXmlRowReader::SourceName() const {
+  return impl_->SourceName();
+}
+
+std::string TXmlRowReader::Stamp() const {
+  return impl_->Stamp();
 }
 
 // ---- Adding records ------------------------------------------------------------------------
@@ -692,17 +728,34 @@ TReadRowsResult ReadRows(dao::TableDef& table, TRowSource& rows, std::string_vie
     }
   } closer{*records};
 
+  // A field of the file as found in the table: nullptr when the table lacks it.
+  struct Target {
+    std::string name;
+    std::shared_ptr<dao::Field> field;
+    int type = 0;
+    bool looked = false;
+  };
   const auto fields = records->Fields();
+  std::vector<std::string> unknown;  // names of fields the table lacks, warned about once
+  const auto find = [&](const std::string& fieldName) {
+    Target target{fieldName, fields->Find(fieldName), 0, true};
+    if (target.field) {
+      target.type = target.field->Type();
+    } else if (std::find(unknown.begin(), unknown.end(), fieldName) == unknown.end()) {
+      unknown.push_back(fieldName);
+      LogOrTrace("[WRN] Table '" + tableName + "': the field '" + fieldName + "' of '" +
+                 rows.SourceName() + "' is not in the table; its values are left out");
+    }
+    return target;
+  };
   // Records of a file name their fields in the same order, so the field found at a position is
   // tried first for the next record.
-  std::vector<std::pair<std::string, std::shared_ptr<dao::Field>>> byPosition;
-  auto lookup = [&](std::size_t position, const std::string& name) -> dao::Field* {
-    if (position < byPosition.size() && byPosition[position].first == name) {
-      return byPosition[position].second.get();
-    }
+  std::vector<Target> byPosition;
+  const auto lookup = [&](std::size_t position, const std::string& fieldName) -> const Target& {
     if (position >= byPosition.size()) byPosition.resize(position + 1);
-    byPosition[position] = {name, fields->Find(name)};
-    return byPosition[position].second.get();
+    Target& cached = byPosition[position];
+    if (!cached.looked || cached.name != fieldName) cached = find(fieldName);
+    return cached;
   };
 
   std::vector<TFieldValue> row;
@@ -712,19 +765,21 @@ TReadRowsResult ReadRows(dao::TableDef& table, TRowSource& rows, std::string_vie
     records->AddNew();
     for (std::size_t i = 0; i < row.size(); ++i) {
       const TFieldValue& value = row[i];
-      dao::Field* field = lookup(i, value.Name);
-      if (field == nullptr) {
-        throw std::runtime_error("'" + rows.SourceName() + "', record " + std::to_string(number) +
-                                 ": the table has no field '" + value.Name + "'");
-      }
-      if (!value.Value) continue;
+      const Target& target = lookup(i, value.Name);
+      if (!target.field) continue;
+      // An empty value leaves the field as the database fills a new record.
+      if (value.Value && value.Value->empty()) continue;
+      // Binary values are never written: the field keeps what a new record gets.
+      if (!value.Value && IsUnsupportedDataType(target.type)) continue;
       try {
-        field->SetValue(com::Variant(*value.Value));
+        target.field->SetValue(value.Value ? FieldValueFromText(target.type, *value.Value)
+                                           : com::Variant::Null());
       } catch (const std::exception& e) {
         ++result.RefusedValues;
         if (result.RefusedValues <= kRefusedValuesReported) {
+          const std::string shown = value.Value ? "'" + *value.Value + "'" : "null";
           LogOrTrace("[WRN] Table '" + tableName + "', record " + std::to_string(number) +
-                     ": the value '" + *value.Value + "' of field '" + value.Name +
+                     ": the value " + shown + " of field '" + value.Name +
                      "' was not accepted and is left out: " + e.what());
         }
       }
@@ -741,6 +796,7 @@ TReadRowsResult ReadRows(dao::TableDef& table, TRowSource& rows, std::string_vie
     LogOrTrace("[WRN] Table '" + tableName + "': " + std::to_string(result.RefusedValues) +
                " values in all were not accepted and are left out");
   }
+  result.UnknownFields = static_cast<int>(unknown.size());
   return result;
 }
 

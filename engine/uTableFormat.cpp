@@ -1,6 +1,7 @@
 #include "engine/uTableFormat.h"
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "foundation/uObjectKinds.h"
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
+#include "platform/text/AtomicFile.h"
 #include "platform/xml/Xml.h"
 
 namespace tavro {
@@ -28,6 +30,8 @@ namespace dao = host::dao;
 namespace {
 
 constexpr int kTableKind = 0;
+// The root's attribute that names the fingerprint of the data file written with the definition.
+constexpr const char* kDataStampAttribute = "dataStamp";
 // Access allows table names of up to 64 characters.
 constexpr std::size_t kMaxTableName = 64;
 
@@ -63,29 +67,6 @@ bool IsElementName(std::string_view name) {
   return true;
 }
 
-void WriteFileAtomically(const fs::path& file, std::string_view bytes) {
-  fs::path partial = file;
-  partial += ".part";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(partial, ignored);
-      throw std::runtime_error("the file '" + file.string() + "' could not be written");
-    }
-  }
-  std::error_code error;
-  fs::rename(partial, file, error);
-  if (error) {
-    std::error_code ignored;  // the rename's error is the one to report
-    fs::remove(partial, ignored);
-    throw std::runtime_error("the file '" + file.string() +
-                             "' could not be replaced: " + error.message());
-  }
-}
-
 void Log(const std::string& text) {
   LogOrTrace(text);
 }
@@ -101,7 +82,7 @@ void AddTableProperties(pugi::xml_node root, dao::TableDef& table) {
       const auto property = collection->Find(name);
       if (!property) continue;
       const int type = property->Type();
-      const std::string value = ValueText(property->Value());
+      const std::string value = EscapeControlCharacters(ValueText(property->Value()));
       pugi::xml_node child = properties.append_child(name.c_str());
       child.append_attribute("type").set_value(type);
       child.append_attribute("value").set_value(value.c_str());
@@ -128,7 +109,7 @@ void AddFieldDefs(pugi::xml_node root, dao::TableDef& table) {
         const std::string name = property->Name();
         const std::string tag = CleanTagName(name);
         if (!IsElementName(tag)) continue;
-        const std::string value = ValueText(property->Value());
+        const std::string value = EscapeControlCharacters(ValueText(property->Value()));
         pugi::xml_node child = element.append_child(tag.c_str());
         child.append_attribute("name").set_value(name.c_str());
         child.append_attribute("type").set_value(type);
@@ -155,7 +136,7 @@ void AddIndexes(pugi::xml_node root, dao::TableDef& table) {
         const auto property = properties->Item(p);
         const std::string name = property->Name();
         if (!IsElementName(name)) continue;
-        const std::string value = ValueText(property->Value());
+        const std::string value = EscapeControlCharacters(ValueText(property->Value()));
         child.append_child(name.c_str()).append_attribute("value").set_value(value.c_str());
       } catch (const std::exception&) {
         // An index property that cannot be read is left out.
@@ -198,7 +179,7 @@ TRecordLimits ChooseRecordLimits(bool linked) {
 bool ExportServerTable(const std::string& tableName, const fs::path& file) {
   const auto tables = Globals().Application->CurrentData()->AllTables();
   const auto entry = tables->Item(tableName);
-  WriteFileAtomically(file, entry->Name() + "\r\n" + entry->FullName() + "\r\n");
+  platform::WriteFileAtomically(file, entry->Name() + "\r\n" + entry->FullName() + "\r\n");
   return true;
 }
 
@@ -215,8 +196,10 @@ struct TFieldSpec {
 
 // What a definition file asks for, read and checked before the database is touched.
 struct TTableFile {
-  pugi::xml_document document;
+  pugi::xml_document document;          // without the records of `Rows`
+  std::unique_ptr<TXmlRowReader> rows;  // the records of `Rows`, read where the document ends
   std::string name;
+  std::string dataStamp;  // the fingerprint of the data file written with this definition
   bool foreign = false;
   std::string connect;
   std::string sourceTableName;
@@ -250,7 +233,9 @@ int RequiredInt(const fs::path& file, pugi::xml_node fieldElement, const char* c
 
 TTableFile ReadTableFile(const fs::path& file) {
   TTableFile table;
-  table.document = platform::LoadXmlDocument(file);
+  TDefinitionFile definition = ReadDefinitionFile(file);
+  table.document = std::move(definition.Document);
+  table.rows = std::move(definition.Rows);
   const pugi::xml_node root = table.document.document_element();
   if (std::string_view(root.name()) != "TableDef") {
     throw std::runtime_error(
@@ -261,6 +246,7 @@ TTableFile ReadTableFile(const fs::path& file) {
   const pugi::xml_attribute foreign = root.attribute("foreign");
   if (!foreign) throw std::runtime_error(Describe(file, "the attribute 'foreign' is missing"));
   table.foreign = platform::AttributeBool(root, "foreign", false);
+  table.dataStamp = root.attribute(kDataStampAttribute).value();
   if (std::string_view(root.child("SQL").text().get()).empty()) {
     throw std::runtime_error(Describe(file, "the SQL text is missing"));
   }
@@ -307,7 +293,7 @@ void SetFieldProperties(dao::TableDef& table, const std::vector<TFieldSpec>& spe
       if (!value) continue;
       try {
         SetOrAppendProperty(*field, child.name(), child.attribute("type").as_int(dao::dbText),
-                            value.value());
+                            UnescapeControlCharacters(value.value()));
       } catch (const std::exception&) {
         // Read-only properties (Name, Type, Size ...) and refused values are skipped.
       }
@@ -336,7 +322,7 @@ void AddIndexes(dao::TableDef& table, pugi::xml_node indexes) {
         const pugi::xml_attribute value = child.attribute("value");
         if (!value) continue;
         SetOrAppendProperty(*index, child.name(), child.attribute("type").as_int(dao::dbText),
-                            value.value());
+                            UnescapeControlCharacters(value.value()));
       } catch (const std::exception&) {
         // An index property that cannot be set is skipped.
       }
@@ -344,41 +330,6 @@ void AddIndexes(dao::TableDef& table, pugi::xml_node indexes) {
     table.Indexes()->Append(index);
   }
 }
-
-// The records of a definition file's `Rows` element.
-class TRowsElementSource : public TRowSource {
- public:
-  TRowsElementSource(pugi::xml_node rows, std::string source)
-      : next_(rows.first_child()), source_(std::move(source)) {}
-
-  bool Next(std::vector<TFieldValue>& row) override {
-    row.clear();
-    while (next_ && next_.type() != pugi::node_element) next_ = next_.next_sibling();
-    if (!next_) return false;
-    ++record_;
-    for (pugi::xml_node field : next_.children()) {
-      if (field.type() != pugi::node_element) continue;
-      const pugi::xml_attribute name = field.attribute("name");
-      if (!name) {
-        throw std::runtime_error("'" + source_ + "', record " + std::to_string(record_) +
-                                 ": the element '" + field.name() + "' has no 'name' attribute");
-      }
-      TFieldValue& value = row.emplace_back();
-      value.Name = name.value();
-      const std::string_view text = field.attribute("value").value();
-      if (!text.empty()) value.Value = UnescapeLineBreaks(text);
-    }
-    next_ = next_.next_sibling();
-    return true;
-  }
-
-  std::string SourceName() const override { return source_; }
-
- private:
-  pugi::xml_node next_;
-  std::string source_;
-  int record_ = 0;
-};
 
 // A name no table or query has, for building a table beside the one it replaces.
 std::string FreeTableName(dao::Database& db, const std::string& base, const char* tag) {
@@ -514,28 +465,33 @@ void BuildLocalTable(dao::Database& db, const std::string& buildName, const TTab
   tables->Refresh();
 }
 
-void AddRecords(dao::TableDef& table, const fs::path& file, const TTableFile& spec) {
+// Adds the records of the definition's data file or of its `Rows` element. What ReadRows did.
+TReadRowsResult AddRecords(dao::TableDef& table, const fs::path& file, TTableFile& spec) {
   const std::string& name = spec.name;
   if (const auto dataFile = RecordsDataFile(file, spec)) {
     if (!fs::exists(*dataFile)) {
       Log(GetTextFmt(139, dataFile->string()));
-      return;
+      return {};
     }
-    TDataFileReader reader(*dataFile);
-    ReadRows(table, reader, name);
-    return;
+    TXmlRowReader reader(*dataFile, "TableData");
+    const TReadRowsResult result = ReadRows(table, reader, name);
+    if (!spec.dataStamp.empty() && reader.Stamp() != spec.dataStamp) {
+      throw std::runtime_error("the data file '" + dataFile->string() +
+                               "' was not written with the definition '" + file.string() +
+                               "' (an export was interrupted, or one of the two files was "
+                               "changed on its own): export the table again");
+    }
+    return result;
   }
-  const pugi::xml_node rows = spec.document.document_element().child("Rows");
-  if (!rows || !rows.first_child()) return;
-  TRowsElementSource source(rows, file.string());
-  ReadRows(table, source, name);
+  if (!spec.rows) return {};
+  return ReadRows(table, *spec.rows, name);
 }
 
 void SetTableProperties(dao::TableDef& table, pugi::xml_node properties) {
   for (pugi::xml_node child : properties.children()) {
     if (child.type() != pugi::node_element) continue;
     SetObjectProperty(table, child.name(),
-                      com::Variant(std::string(child.attribute("value").value())),
+                      com::Variant(UnescapeControlCharacters(child.attribute("value").value())),
                       child.attribute("type").as_int(dao::dbText));
   }
 }
@@ -549,6 +505,7 @@ bool ImportJetTable(const fs::path& file, std::string& tableName) {
 
   ClearInterruptedImport(*db, spec.name);
   TTableUnderConstruction building(db, FreeTableName(*db, spec.name, "new"));
+  TReadRowsResult records;
   if (asLink) {
     const auto definition = db->CreateTableDef(building.Name());
     definition->SetConnect(spec.connect);
@@ -565,11 +522,18 @@ bool ImportJetTable(const fs::path& file, std::string& tableName) {
     SetFieldProperties(*table, spec.fields);
     const pugi::xml_node indexes = root.child("Indexes");
     if (indexes.first_child()) AddIndexes(*table, indexes);
-    if (settings.ExportData) AddRecords(*table, file, spec);
+    if (settings.ExportData) records = AddRecords(*table, file, spec);
   }
   SetTableProperties(*table, root.child("Properties"));
   ReplaceTable(*db, building.Name(), spec.name, settings.Overwrite);
   building.Done();
+  // The table stands, but without values the file holds: the import counts as failed. (Fields
+  // the table lacks were warned about and are not a failure.)
+  if (records.RefusedValues > 0) {
+    const std::string fault = std::to_string(records.RefusedValues) + " value(s) were not accepted";
+    Log(GetTextFmt(669, spec.name, Describe(file, fault + " (see the warnings above)")));
+    return false;
+  }
   return true;
 }
 
@@ -609,14 +573,16 @@ bool TableExists(const std::string& name) {
 
 bool IsLinkedTableFile(const fs::path& file) {
   try {
-    const pugi::xml_document document = platform::LoadXmlDocument(file);
-    return platform::AttributeBool(document.document_element(), "foreign", false);
+    const TDefinitionFile definition = ReadDefinitionFile(file);
+    return platform::AttributeBool(definition.Document.document_element(), "foreign", false);
   } catch (const std::exception&) {
     return false;
   }
 }
 
-std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int maxRecords) {
+void WriteTableDefinition(dao::TableDef& table, bool withIndexes, int maxRecords,
+                          const std::function<void(std::string_view)>& sink,
+                          const std::string& dataStamp) {
   pugi::xml_document document;
   platform::XmlDeclaration declaration;  // version 1.0, utf-8, standalone
   platform::SetDeclaration(document, declaration);
@@ -626,6 +592,7 @@ std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int max
   const bool linked = !connect.empty();
   root.append_attribute("name").set_value(name.c_str());
   root.append_attribute("foreign").set_value(linked ? "True" : "False");
+  if (!dataStamp.empty()) root.append_attribute(kDataStampAttribute).set_value(dataStamp.c_str());
   AddTableProperties(root, table);
   if (linked) {
     pugi::xml_node source = root.append_child("Source");
@@ -640,7 +607,10 @@ std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int max
   options.declaration = declaration;
   options.crlf = true;
   std::string text = platform::XmlDocumentToString(document, options);
-  if (maxRecords < 0 || !Settings().IsDataTable(name) || SeparateDataFor(linked)) return text;
+  if (maxRecords < 0 || !Settings().IsDataTable(name) || SeparateDataFor(linked)) {
+    sink(text);
+    return;
+  }
 
   // The records are streamed in place of the closing tag of the root.
   constexpr std::string_view kClose = "</TableDef>\r\n";
@@ -648,9 +618,16 @@ std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int max
     throw std::logic_error("unexpected end of the table definition text");
   }
   text.resize(text.size() - kClose.size());
-  TXmlStreamWriter out(text, nullptr, true, 1);
+  TXmlStreamWriter out(text, sink, true, 1);
   WriteRows(out, table, maxRecords);
   text += kClose;
+  out.Flush();
+}
+
+std::string WriteTableDefinition(dao::TableDef& table, bool withIndexes, int maxRecords) {
+  std::string text;
+  WriteTableDefinition(table, withIndexes, maxRecords,
+                       [&text](std::string_view bytes) { text.append(bytes); });
   return text;
 }
 
@@ -662,12 +639,23 @@ bool ExportTable(const std::string& tableName, const fs::path& file) {
     const bool linked = !table->Connect().empty();
     if (linked && !Settings().ExportLinked) return true;
     const TRecordLimits limits = ChooseRecordLimits(linked);
-    const std::string text =
-        WriteTableDefinition(*table, Settings().ExportIndexes, limits.definition);
+    const fs::path dataFile = ChangeFileExt(file.string(), ".dat");
+    // Files of exports that were killed before they were complete.
+    platform::RemoveStaleTemporaries(file);
+    platform::RemoveStaleTemporaries(dataFile);
+    // The definition is begun first, so a read-only definition file is refused before any
+    // work; it takes its place after the data file, naming the data file's fingerprint.
+    platform::AtomicFile output(file);
+    std::string dataStamp;
     if (limits.dataFile >= 0 && Settings().IsDataTable(tableName)) {
-      WriteTableDataFile(*table, ChangeFileExt(file.string(), ".dat"), limits.dataFile);
+      TRowStamp stamp;
+      WriteTableDataFile(*table, dataFile, limits.dataFile, &stamp);
+      dataStamp = stamp.Text();
     }
-    WriteFileAtomically(file, text);
+    WriteTableDefinition(
+        *table, Settings().ExportIndexes, limits.definition,
+        [&output](std::string_view bytes) { output.Write(bytes); }, dataStamp);
+    output.Commit();
     return true;
   } catch (const std::exception& e) {
     Log(GetTextFmt(663, tableName, e.what()));

@@ -24,6 +24,7 @@
 // Every function here returns its result and never throws; failures are logged once, naming
 // the table or the file and the fault.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -62,5 +63,11 @@ bool IsLinkedTableFile(const std::filesystem::path& file);
 // records into the document (0 all, n the first n) when the table is selected for data
 // (IsDataTable) and SeparateData is off. Throws on failure (the caller logs).
 std::string WriteTableDefinition(host::dao::TableDef& table, bool withIndexes, int maxRecords);
+// The same, streamed to `sink` piece by piece (records are never held all at once).
+// `dataStamp`, when not empty, is written as the root's `dataStamp` attribute: the fingerprint
+// of the data file written with the definition (TRowStamp), which the import checks.
+void WriteTableDefinition(host::dao::TableDef& table, bool withIndexes, int maxRecords,
+                          const std::function<void(std::string_view)>& sink,
+                          const std::string& dataStamp = {});
 
 }  // namespace tavro

@@ -14,6 +14,7 @@
 #include "foundation/uAppData.h"
 #include "foundation/uLogWriter.h"
 #include "platform/process/Environment.h"
+#include "platform/text/AtomicFile.h"
 #include "update/uVersion.h"
 
 namespace tavro {
@@ -99,13 +100,7 @@ std::string InstallationId(const std::filesystem::path& file) {
     return existing;
   }
   // The file there holds no valid id: replace it.
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw std::runtime_error("Cannot replace the installation id file " + file.string() + ": " +
-                             error.message());
-  }
+  platform::ReplaceFileAtomically(temporary, file);
   return id;
 }
 

@@ -13,6 +13,7 @@
 
 #include "foundation/uLogWriter.h"
 #include "platform/util/FileDescriptor.h"
+#include "platform/text/AtomicFile.h"
 #include "platform/util/Util.h"
 #include "update/uHttp.h"
 
@@ -176,10 +177,11 @@ TStagedFile::TStagedFile(TStagedFile&& other) noexcept
 
 void TStagedFile::Commit() {
   if (!pending_) return;
-  std::error_code error;
-  std::filesystem::rename(temporary_, target_, error);
-  if (error) {
-    throw TUpdateError("Cannot replace " + target_.string() + ": " + error.message());
+  try {
+    platform::ReplaceFileAtomically(temporary_, target_);
+  } catch (const std::exception& error) {
+    pending_ = false;  // the helper removed the temporary file
+    throw TUpdateError(error.what());
   }
   pending_ = false;
 }

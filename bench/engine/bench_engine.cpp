@@ -1,23 +1,29 @@
-// bench_engine [rows] [folder]: exports a table of `rows` records (default 100,000) of mixed
-// types with its records in a data file, imports it into a new database, and does the same
-// work with plain SQLite and pugixml (the floor). Each phase runs in a child process, so the
-// peak memory printed is that phase's own.
+// bench_engine [rows] [runs] [folder]: exports a table of `rows` records (default 100,000) of
+// mixed types, with its records inside the definition (the default setting) and in a data file,
+// imports each into a new database, and does the same work the plainest way (the floor).
+// Every phase runs `runs` times (default 3) in a child process of its own; printed are the CPU
+// times (user and system), the ratio engine/floor per run (min, median, max) and the peak
+// memory of each phase.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
-
-#include <pugixml.hpp>
+#include <vector>
 
 #include "addin/host/Dao.h"
 #include "engine/uTableData.h"
@@ -47,14 +53,14 @@ struct Paths {
 // The process-wide state of the add-in over the Access stand-in, with one database open.
 class Session {
  public:
-  Session(const Paths& paths, const fs::path& database, bool create) {
+  Session(const Paths& paths, const fs::path& database, bool create, bool separate = true) {
     setenv("APPDATA", (paths.folder / "appdata").c_str(), 1);
     fs::create_directories(paths.folder / "addin");
     globals_->ModuleFile = paths.folder / "addin" / "tavro_svn.so";
     globals_->SettingsManager = std::make_unique<tavro::TSettingsManager>(false);
     globals_->SettingsManager->Language = 2000;
     globals_->SettingsManager->ExportData = true;
-    globals_->SettingsManager->SeparateData = true;
+    globals_->SettingsManager->SeparateData = separate;
     globals_->SettingsManager->MaxRecords = 0;
     globals_->SettingsManager->SetDataTables("*");
     globals_->LogWriter = std::make_unique<tavro::TLogWriter>(paths.folder / "bench.log");
@@ -115,20 +121,34 @@ void Fill(const Paths& paths, int rows) {
   records->Close();
 }
 
-void Export(const Paths& paths) {
-  Session session(paths, paths.source(), false);
+void Export(const Paths& paths, bool inDefinition) {
+  Session session(paths, paths.source(), false, !inDefinition);
   if (!tavro::ExportTable(kTable, paths.definition())) throw std::runtime_error("export failed");
 }
 
-void Import(const Paths& paths) {
-  Session session(paths, paths.target(), true);
+void Import(const Paths& paths, bool inDefinition) {
+  fs::remove(paths.target());
+  Session session(paths, paths.target(), true, !inDefinition);
   if (!tavro::ImportTable(paths.definition())) throw std::runtime_error("import failed");
 }
+
+// ---- The floor: the same work done the plainest way ---------------------------------------
+//
+// Plain SQLite with the stand-in's settings (no memory statistics, no connection mutex, a
+// write-ahead log with synchronous=NORMAL, one transaction), the same value conversions as the
+// engine (dates as text and back, Booleans as True/False, numbers in their shortest form, the
+// line-break escapes and XML escaping), a row-by-row writer and Qt's streaming reader.
 
 struct Db {
   sqlite3* handle = nullptr;
   explicit Db(const fs::path& file) {
-    if (sqlite3_open(file.c_str(), &handle) != SQLITE_OK) throw std::runtime_error("sqlite open");
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    if (sqlite3_open_v2(file.c_str(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      throw std::runtime_error("sqlite open");
+    }
+    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
   }
   ~Db() { sqlite3_close(handle); }
   void Exec(const char* sql) {
@@ -138,80 +158,160 @@ struct Db {
   }
 };
 
-// The floor of the export: the rows read with plain SQLite, the equivalent document built
-// with pugixml and saved.
-void FloorExport(const Paths& paths) {
-  Db db(paths.source());
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db.handle, "SELECT * FROM \"Bench\"", -1, &statement, nullptr) !=
-      SQLITE_OK) {
-    throw std::runtime_error(sqlite3_errmsg(db.handle));
-  }
-  pugi::xml_document doc;
-  auto declaration = doc.append_child(pugi::node_declaration);
-  declaration.append_attribute("version") = "1.0";
-  declaration.append_attribute("encoding") = "utf-8";
-  declaration.append_attribute("standalone") = "yes";
-  pugi::xml_node rows = doc.append_child("TableData").append_child("Rows");
-  const int columns = sqlite3_column_count(statement);
-  int count = 0;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    pugi::xml_node row = rows.append_child(("Row_" + std::to_string(++count)).c_str());
-    for (int c = 0; c < columns; ++c) {
-      const char* name = sqlite3_column_name(statement, c);
-      pugi::xml_node field = row.append_child(name);
-      field.append_attribute("name") = name;
-      if (sqlite3_column_type(statement, c) == SQLITE_NULL) continue;
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-      field.append_attribute("value") = tavro::EscapeLineBreaks(text).c_str();
+struct Statement {
+  sqlite3_stmt* handle = nullptr;
+  Statement(Db& db, const char* sql) {
+    if (sqlite3_prepare_v2(db.handle, sql, -1, &handle, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(sqlite3_errmsg(db.handle));
     }
   }
-  sqlite3_finalize(statement);
-  if (!doc.save_file(paths.floorData().c_str(), "  ")) throw std::runtime_error("floor save");
+  ~Statement() { sqlite3_finalize(handle); }
+};
+
+// The bench table's columns and how their values are turned into text and back.
+enum class Kind { Integer, Boolean, Real, Date, Text };
+constexpr std::pair<const char*, Kind> kColumns[] = {
+    {"ID", Kind::Integer},   {"Title", Kind::Text},       {"Notes", Kind::Text},
+    {"Amount", Kind::Real},  {"Quantity", Kind::Integer}, {"Ordered", Kind::Date},
+    {"Paid", Kind::Boolean}, {"Optional", Kind::Integer},
+};
+
+std::string ColumnText(sqlite3_stmt* row, int c, Kind kind) {
+  switch (kind) {
+    case Kind::Integer:
+      return std::to_string(sqlite3_column_int64(row, c));
+    case Kind::Boolean:
+      return sqlite3_column_int(row, c) != 0 ? "True" : "False";
+    case Kind::Real: {
+      char text[32];
+      const auto end = std::to_chars(text, text + sizeof text, sqlite3_column_double(row, c)).ptr;
+      return std::string(text, end);
+    }
+    case Kind::Date:
+      return tavro::ValueText(com::Variant(com::DateTime{sqlite3_column_double(row, c)}));
+    case Kind::Text:
+      return tavro::EscapeLineBreaks(reinterpret_cast<const char*>(sqlite3_column_text(row, c)));
+  }
+  return {};
 }
 
-// The floor of the import: the data file read with pugixml, the rows inserted with plain SQLite.
-void FloorImport(const Paths& paths) {
-  pugi::xml_document doc;
-  if (!doc.load_file(paths.data().c_str())) throw std::runtime_error("floor load");
+void BindText(sqlite3_stmt* insert, int c, Kind kind, const std::string& text) {
+  switch (kind) {
+    case Kind::Integer:
+      sqlite3_bind_int64(insert, c, std::stoll(text));
+      return;
+    case Kind::Boolean:
+      sqlite3_bind_int(insert, c, text == "True" ? 1 : 0);
+      return;
+    case Kind::Real:
+      sqlite3_bind_double(insert, c, std::strtod(text.c_str(), nullptr));
+      return;
+    case Kind::Date:
+      sqlite3_bind_double(insert, c, tavro::FieldValueFromText(dao::dbDate, text).toDate().days);
+      return;
+    case Kind::Text: {
+      const std::string value = tavro::UnescapeLineBreaks(text);
+      sqlite3_bind_text(insert, c, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+      return;
+    }
+  }
+}
+
+// The floor of the export: the rows read with plain SQLite and written one by one.
+void FloorExport(const Paths& paths, bool inDefinition) {
+  Db db(paths.source());
+  Statement select(db, "SELECT * FROM \"Bench\"");
+  std::ofstream out(paths.floorData(), std::ios::binary | std::ios::trunc);
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n";
+  text += inDefinition ? "<TableDef name=\"Bench\" foreign=\"False\">\r\n  <Rows>\r\n"
+                       : "<TableData>\r\n  <Rows>\r\n";
+  const std::string indent = inDefinition ? "    " : "    ";
+  int count = 0;
+  while (sqlite3_step(select.handle) == SQLITE_ROW) {
+    text += indent + "<Row_" + std::to_string(++count) + ">\r\n";
+    for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
+      const auto [name, kind] = kColumns[c];
+      text += indent + "  <";
+      text += name;
+      text += " name=\"";
+      text += name;
+      text += '"';
+      if (sqlite3_column_type(select.handle, c) != SQLITE_NULL) {
+        text += " value=\"";
+        tavro::TXmlStreamWriter::AppendEscapedAttribute(text, ColumnText(select.handle, c, kind));
+        text += '"';
+      }
+      text += " />\r\n";
+    }
+    text += indent + "</Row_" + std::to_string(count) + ">\r\n";
+    if (text.size() > (1 << 16)) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
+  text += inDefinition ? "  </Rows>\r\n</TableDef>\r\n" : "  </Rows>\r\n</TableData>\r\n";
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out.flush()) throw std::runtime_error("floor export: write failed");
+}
+
+// The floor of the import: the engine's file read with Qt's streaming reader, the rows
+// inserted with plain SQLite.
+void FloorImport(const Paths& paths, bool inDefinition) {
   fs::remove(paths.floorDb());
   Db db(paths.floorDb());
   db.Exec(
       "CREATE TABLE \"Bench\" (ID INTEGER PRIMARY KEY, Title TEXT, Notes TEXT, Amount REAL, "
-      "Quantity INTEGER, Ordered TEXT, Paid INTEGER, Optional INTEGER)");
+      "Quantity INTEGER, Ordered REAL, Paid INTEGER, Optional INTEGER)");
   db.Exec("BEGIN");
-  sqlite3_stmt* statement = nullptr;
-  sqlite3_prepare_v2(db.handle, "INSERT INTO \"Bench\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", -1,
-                     &statement, nullptr);
-  for (pugi::xml_node row : doc.document_element().child("Rows").children()) {
-    int c = 1;
-    for (pugi::xml_node field : row.children()) {
-      const pugi::xml_attribute value = field.attribute("value");
-      if (value) {
-        const std::string text = tavro::UnescapeLineBreaks(value.value());
-        sqlite3_bind_text(statement, c, text.c_str(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
-      } else {
-        sqlite3_bind_null(statement, c);
+  Statement insert(db, "INSERT INTO \"Bench\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  QFile file(QString::fromStdString((inDefinition ? paths.definition() : paths.data()).string()));
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("floor import: open failed");
+  QXmlStreamReader reader(&file);
+  int depth = 0;
+  int column = 0;
+  bool inRows = false;
+  while (!reader.atEnd()) {
+    const auto token = reader.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      ++depth;
+      if (depth == 2) {
+        inRows = reader.name() == u"Rows";
+        if (!inRows) reader.skipCurrentElement(), --depth;
+      } else if (depth == 3) {
+        column = 0;
+      } else if (depth == 4 && inRows) {
+        ++column;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (attributes.hasAttribute(QStringLiteral("value"))) {
+          const std::string text =
+              attributes.value(QStringLiteral("value")).toString().toStdString();
+          BindText(insert.handle, column, kColumns[column - 1].second, text);
+        } else {
+          sqlite3_bind_null(insert.handle, column);
+        }
       }
-      ++c;
+    } else if (token == QXmlStreamReader::EndElement) {
+      if (depth == 3 && inRows) {
+        if (sqlite3_step(insert.handle) != SQLITE_DONE) {
+          throw std::runtime_error(sqlite3_errmsg(db.handle));
+        }
+        sqlite3_reset(insert.handle);
+      }
+      --depth;
     }
-    if (sqlite3_step(statement) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db.handle));
-    sqlite3_reset(statement);
   }
-  sqlite3_finalize(statement);
+  if (reader.hasError()) throw std::runtime_error(reader.errorString().toStdString());
   db.Exec("COMMIT");
 }
 
 struct PhaseResult {
-  double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the child
   long peakKb = 0;
 };
 
-// Runs `work` in a child process; its time and the child's peak resident memory.
+// Runs `work` in a child process; its CPU time and peak resident memory.
 PhaseResult RunPhase(const char* name, const std::function<void()>& work) {
   std::cout.flush();
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -226,53 +326,85 @@ PhaseResult RunPhase(const char* name, const std::function<void()>& work) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(std::string(name) + " failed");
   }
-  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
-// The peak memory of a child that only starts and ends: the program's own base.
-long BaseKb() {
-  return RunPhase("base", [] {}).peakKb;
+// Smallest, middle and largest of some numbers.
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {values.front(), median, values.back()};
 }
+
+// Several runs of one phase of the engine and of its floor.
+struct Comparison {
+  std::vector<double> engine, floor, ratio;
+  long enginePeakKb = 0, floorPeakKb = 0;
+
+  void Add(const PhaseResult& e, const PhaseResult& f) {
+    engine.push_back(e.cpuSeconds);
+    floor.push_back(f.cpuSeconds);
+    ratio.push_back(e.cpuSeconds / f.cpuSeconds);
+    enginePeakKb = std::max(enginePeakKb, e.peakKb);
+    floorPeakKb = std::max(floorPeakKb, f.peakKb);
+  }
+
+  void Print(const char* name) const {
+    const Spread e = SpreadOf(engine), f = SpreadOf(floor), r = SpreadOf(ratio);
+    std::printf("%-22s %6.2f %6.2f %6.2f | %6.2f %6.2f %6.2f | %5.2f %5.2f %5.2f | %7.1f %7.1f\n",
+                name, e.min, e.median, e.max, f.min, f.median, f.max, r.min, r.median, r.max,
+                static_cast<double>(enginePeakKb) / 1024.0,
+                static_cast<double>(floorPeakKb) / 1024.0);
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
     const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
+    const int runs = argc > 2 ? std::max(1, std::stoi(argv[2])) : 3;
     Paths paths;
-    paths.folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "bench_engine";
+    paths.folder = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / "bench_engine";
     fs::remove_all(paths.folder);
     fs::create_directories(paths.folder);
 
     std::cout << "Filling " << rows << " records ..." << std::endl;
     RunPhase("fill", [&] { Fill(paths, rows); });
-    const long base = BaseKb();
-    const PhaseResult exported = RunPhase("export", [&] { Export(paths); });
-    const PhaseResult floorExport = RunPhase("floor export", [&] { FloorExport(paths); });
-    const PhaseResult imported = RunPhase("import", [&] { Import(paths); });
-    const PhaseResult floorImport = RunPhase("floor import", [&] { FloorImport(paths); });
-
-    const double dataMb = static_cast<double>(fs::file_size(paths.data())) / (1024.0 * 1024.0);
-    std::printf("records: %d, data file: %.1f MB (floor's: %.1f MB), program base: %.1f MB\n", rows,
-                dataMb, static_cast<double>(fs::file_size(paths.floorData())) / (1024.0 * 1024.0),
+    const long base = RunPhase("base", [] {}).peakKb;
+    std::printf("records: %d, runs: %d, program base: %.1f MB\n", rows, runs,
                 static_cast<double>(base) / 1024.0);
-    std::printf("%-14s %10s %14s %14s %18s\n", "phase", "seconds", "records/s", "peak MB",
-                "peak-base / text");
-    auto line = [&](const char* name, const PhaseResult& r) {
-      const double above = static_cast<double>(r.peakKb - base) / 1024.0;
-      std::printf("%-14s %10.2f %14.0f %14.1f %18.2f\n", name, r.seconds, rows / r.seconds,
-                  static_cast<double>(r.peakKb) / 1024.0, above / dataMb);
-    };
-    line("export", exported);
-    line("floor export", floorExport);
-    line("import", imported);
-    line("floor import", floorImport);
-    std::printf("time against the floor: export %.2fx, import %.2fx (aim: 2x or less)\n",
-                exported.seconds / floorExport.seconds, imported.seconds / floorImport.seconds);
+    std::printf("%-22s %-20s | %-20s | %-17s | %s\n", "CPU seconds", "engine min/med/max",
+                "floor min/med/max", "ratio min/med/max", "peak MB engine/floor");
+    for (const bool inDefinition : {true, false}) {
+      Comparison exports, imports;
+      for (int run = 0; run < runs; ++run) {
+        const PhaseResult e = RunPhase("export", [&] { Export(paths, inDefinition); });
+        const PhaseResult f = RunPhase("floor export", [&] { FloorExport(paths, inDefinition); });
+        exports.Add(e, f);
+        const PhaseResult i = RunPhase("import", [&] { Import(paths, inDefinition); });
+        const PhaseResult g = RunPhase("floor import", [&] { FloorImport(paths, inDefinition); });
+        imports.Add(i, g);
+      }
+      const fs::path written = inDefinition ? paths.definition() : paths.data();
+      std::printf("-- records %s (%.1f MB)\n",
+                  inDefinition ? "inside the definition" : "in a data file",
+                  static_cast<double>(fs::file_size(written)) / (1024.0 * 1024.0));
+      exports.Print("export");
+      imports.Print("import");
+    }
+    std::printf("aim: ratio 2 or less; import memory under 64 MiB at a million records\n");
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "bench_engine: " << e.what() << std::endl;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/registry/HiveText.h"
+#include "platform/text/AtomicFile.h"
 
 namespace platform::detail {
 namespace {
@@ -33,8 +34,6 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
-  // Closes now and reports whether closing succeeded (it can fail for written data).
-  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
  private:
   int fd_;
@@ -60,16 +59,6 @@ class FolderLock {
  private:
   Descriptor fd_;  // closing it releases the lock
 };
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // The nearest folder of `path` (itself or a parent) that exists.
 std::filesystem::path ExistingAncestor(std::filesystem::path path) {
@@ -181,23 +170,14 @@ void RegistryStore::Modify(Hive hive, const std::function<bool(HiveData&)>& chan
 void RegistryStore::Save(Hive hive, const HiveData& data) {
   const std::filesystem::path file = HiveFile(hive);
   const std::string text = FormatHive(data, HiveName(hive));
-  std::string temporary = (folder_ / ("." + file.filename().string() + ".XXXXXX")).string();
-  Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.get() < 0) {
-    throw RegistryError("cannot save the hive file '" + file.string() +
-                        "': cannot create a temporary file: " + ErrnoText());
+  try {
+    platform::AtomicFileOptions options;
+    options.newFileMode = 0644;
+    options.sync = true;
+    platform::WriteFileAtomically(file, text, options);
+  } catch (const std::exception& error) {
+    throw RegistryError("cannot save the hive file '" + file.string() + "': " + error.what());
   }
-  const auto fail = [&](const std::string& step) {
-    const std::string reason = ErrnoText();
-    ::unlink(temporary.c_str());
-    throw RegistryError("cannot save the hive file '" + file.string() + "': " + step + ": " +
-                        reason);
-  };
-  if (!WriteAll(fd.get(), text)) fail("writing failed");
-  if (::fchmod(fd.get(), 0644) != 0) fail("cannot set the permissions");
-  if (::fsync(fd.get()) != 0) fail("flushing to disk failed");
-  if (!fd.Close()) fail("closing failed");
-  if (::rename(temporary.c_str(), file.c_str()) != 0) fail("cannot replace the file");
   hives_[IndexOf(hive)].stamp = StampOf(file);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/text/AtomicFile.h"
 #include "platform/text/Utf.h"
 
 namespace platform {
@@ -128,9 +129,9 @@ std::string_view TextEncodingName(TextEncoding encoding) {
 
 struct TextFileWriter::Impl {
   fs::path target;
-  fs::path file;  // the temporary file when atomic, else the target
   TextWriteOptions options;
-  std::ofstream out;
+  std::optional<AtomicFile> atomicFile;  // when atomic
+  std::ofstream out;                     // when not atomic
   std::size_t replaced = 0;
   std::size_t lines = 0;   // line ends written so far, for error messages
   bool pendingCr = false;  // the last text written ended with CR
@@ -143,6 +144,15 @@ struct TextFileWriter::Impl {
   }
 
   void writeBytes(std::string_view bytes) {
+    if (atomicFile) {
+      try {
+        atomicFile->Write(bytes);
+      } catch (const std::runtime_error&) {
+        failed = true;
+        throw;
+      }
+      return;
+    }
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) fail(std::strerror(errno));
   }
@@ -185,24 +195,16 @@ TextFileWriter::TextFileWriter(const fs::path& file, const TextWriteOptions& opt
     : impl_(std::make_unique<Impl>()) {
   impl_->target = file;
   impl_->options = options;
-  impl_->file = file;
   if (options.atomic) {
-    impl_->file = file;
-    impl_->file += ".~" + std::to_string(::getpid()) + ".tmp";
+    impl_->atomicFile.emplace(file);
+  } else {
+    impl_->out.open(file, std::ios::binary | std::ios::trunc);
+    if (!impl_->out) impl_->fail(std::strerror(errno));
   }
-  impl_->out.open(impl_->file, std::ios::binary | std::ios::trunc);
-  if (!impl_->out) impl_->fail(std::strerror(errno));
   impl_->writeBytes(BomOf(options.encoding));
 }
 
-TextFileWriter::~TextFileWriter() {
-  if (impl_->committed) return;
-  impl_->out.close();
-  if (impl_->options.atomic) {
-    std::error_code ignored;  // nothing to report from a destructor; the target is untouched
-    fs::remove(impl_->file, ignored);
-  }
-}
+TextFileWriter::~TextFileWriter() = default;
 
 void TextFileWriter::write(std::string_view text) {
   if (impl_->committed) throw std::logic_error("TextFileWriter: write after commit");
@@ -232,17 +234,13 @@ void TextFileWriter::commit() {
   if (impl_->failed)
     throw std::logic_error("TextFileWriter: commit after a failed write of " +
                            Quoted(impl_->target));
-  impl_->out.flush();
-  if (!impl_->out) impl_->fail(std::strerror(errno));
-  impl_->out.close();
-  if (impl_->out.fail()) impl_->fail("closing failed");
-  if (impl_->options.atomic) {
-    std::error_code error;
-    fs::rename(impl_->file, impl_->target, error);
-    if (error) {
-      fs::remove(impl_->file, error);
-      impl_->fail("renaming the temporary file failed: " + error.message());
-    }
+  if (impl_->atomicFile) {
+    impl_->atomicFile->Commit();
+  } else {
+    impl_->out.flush();
+    if (!impl_->out) impl_->fail(std::strerror(errno));
+    impl_->out.close();
+    if (impl_->out.fail()) impl_->fail("closing failed");
   }
   impl_->committed = true;
 }

@@ -37,7 +37,8 @@ struct TextWriteOptions {
   TextEncoding encoding = TextEncoding::Ansi;
   LineEnds lineEnds = LineEnds::CrLf;
   // Write to a temporary file beside the target and rename it over the target on commit,
-  // so that readers never see half a file and a failure leaves the old file untouched.
+  // so that readers never see half a file and a failure leaves the old file untouched
+  // (AtomicFile.h: the target keeps its mode; a read-only target is refused).
   bool atomic = false;
   // Characters without a byte in the ANSI code page: an error, or "?" counted in replaced().
   Unmappable unmappable = Unmappable::Throw;

@@ -1,5 +1,7 @@
 #include "platform/window/WindowTitles.h"
 
+#include "platform/text/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -38,26 +40,6 @@ std::string Env(const char* name) {
 bool ProcessIsAlive(pid_t pid) {
   if (pid <= 0) return false;
   return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
-// Writes the file in one step: a reader never sees half of it.
-void WriteFileAtomically(const fs::path& file, const std::string& bytes) {
-  const fs::path temporary = file.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out)
-      throw std::runtime_error("cannot write the window announcement " + temporary.string());
-    out << bytes;
-    if (!out.flush()) {
-      throw std::runtime_error("cannot write the window announcement " + temporary.string());
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, file, error);
-  if (error) {
-    fs::remove(temporary, error);
-    throw std::runtime_error("cannot write the window announcement " + file.string());
-  }
 }
 
 // Reads "<pid>\n<title>"; false when the file is gone or malformed.

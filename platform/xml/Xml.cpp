@@ -8,10 +8,12 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "platform/format/Convert.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/AtomicFile.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Utf.h"
 
@@ -202,8 +204,41 @@ XmlDeclaration EffectiveDeclaration(const pugi::xml_document& doc, const XmlSave
   return plain;
 }
 
+// The first character of `text` that XML 1.0 forbids even as a reference: the controls below
+// U+0020 other than tab, LF and CR.
+std::optional<unsigned char> ForbiddenCharacter(std::string_view text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return c;
+  }
+  return std::nullopt;
+}
+
+// Refuses a document that would be written with a character XML 1.0 forbids (the writer would
+// make "&#11;" of it, which other XML readers refuse): the error names the node.
+void CheckCharacters(pugi::xml_node node) {
+  const auto check = [&](std::string_view text, std::string_view where) {
+    if (const auto c = ForbiddenCharacter(text)) {
+      char code[8];
+      std::snprintf(code, sizeof code, "U+%04X", *c);
+      throw XmlError("the control character " + std::string(code) + " in " + std::string(where) +
+                     " of the element '" + node.path() + "' cannot be written in XML 1.0");
+    }
+  };
+  check(node.name(), "the name");
+  check(node.value(), "the text");
+  for (const pugi::xml_attribute attribute : node.attributes()) {
+    check(attribute.name(), "an attribute name");
+    check(attribute.value(), "the attribute '" + std::string(attribute.name()) + "'");
+  }
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    CheckCharacters(child);
+  }
+}
+
 void Print(const pugi::xml_document& doc, const XmlSaveOptions& options,
            const std::function<void(std::string_view)>& sink) {
+  CheckCharacters(doc);
   const XmlDeclaration declaration = EffectiveDeclaration(doc, options);
   const bool raw = options.indent.empty();
   std::string head = "<?xml version=\"" + declaration.version + "\" encoding=\"" +
@@ -391,38 +426,25 @@ std::string XmlDocumentToString(const pugi::xml_document& doc, const XmlSaveOpti
 
 void SaveXmlDocument(const pugi::xml_document& doc, const fs::path& file,
                      const XmlSaveOptions& options) {
-  fs::path target = file;
-  fs::path written = file;
-  if (options.atomic) written += ".~" + std::to_string(::getpid()) + ".tmp";
-  const auto failure = [&](const std::string& what) {
-    return XmlError("Cannot write the XML file '" + target.string() + "': " + what);
-  };
-  {
-    std::ofstream out(written, std::ios::binary | std::ios::trunc);
-    if (!out) throw failure(std::strerror(errno));
-    try {
-      Print(doc, options, [&](std::string_view bytes) {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw failure(std::strerror(errno));
-      });
-      out.close();
-      if (out.fail()) throw failure("closing failed");
-    } catch (const XmlError& error) {
-      out.close();
-      std::error_code ignored;  // the error below says what failed; the target stays as it was
-      if (options.atomic) fs::remove(written, ignored);
-      if (std::string_view(error.what()).starts_with("Cannot write")) throw;
-      throw failure(error.what());
+  try {
+    if (options.atomic) {
+      AtomicFile out(file);
+      Print(doc, options, [&](std::string_view bytes) { out.Write(bytes); });
+      out.Commit();
+      return;
     }
-  }
-  if (options.atomic) {
-    std::error_code error;
-    fs::rename(written, target, error);
-    if (error) {
-      std::error_code ignored;
-      fs::remove(written, ignored);
-      throw failure("renaming the temporary file failed: " + error.message());
-    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error(std::strerror(errno));
+    Print(doc, options, [&](std::string_view bytes) {
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (!out) throw std::runtime_error(std::strerror(errno));
+    });
+    out.close();
+    if (out.fail()) throw std::runtime_error("closing failed");
+  } catch (const std::exception& error) {
+    // The file helper's messages name the file already.
+    if (std::string_view(error.what()).starts_with("Cannot write")) throw XmlError(error.what());
+    throw XmlError("Cannot write the XML file '" + file.string() + "': " + error.what());
   }
 }
 

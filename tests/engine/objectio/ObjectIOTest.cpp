@@ -12,6 +12,7 @@
 #include "engine/uObjectIO.h"
 #include "foundation/uObjectKinds.h"
 #include "platform/text/CodePage.h"
+#include "support/TempDir.h"
 
 namespace enginetest {
 namespace {
@@ -260,7 +261,6 @@ TEST_F(ObjectIOTest, BadInputFailsWithOneLogLine) {
   };
   const Case cases[] = {
       {"a module's text as a form", ModuleText("basX"), {}},
-      {"no file", {}, {}},
       {"a file name that names no form", {}, odd.string()},
   };
   for (const Case& c : cases) {
@@ -280,6 +280,40 @@ TEST_F(ObjectIOTest, BadInputFailsWithOneLogLine) {
     EXPECT_EQ(env_.App().DesignObjectText(standin::DesignKind::Form, "frmMain"), original);
     EXPECT_TRUE(tavro::ExternalFileOf(tavro::okForm, "frmMain").empty());
   }
+  // A missing file is a false result without a log line of its own.
+  fs::remove(formFile);
+  env_.ClearLog();
+  EXPECT_FALSE(ImportObject(tavro::okForm, "frmMain"));
+  EXPECT_TRUE(env_.LogEntries().empty()) << testing::PrintToString(env_.LogEntries());
+}
+
+// A read-only object file (made so by the user or by svn:needs-lock) is not replaced: the export
+// fails with text 663 and the file keeps its mode and content. A writable file keeps its mode.
+TEST_F(ObjectIOTest, ReadOnlyObjectFileIsRefusedAndModesAreKept) {
+  env_.Load(host::acForm, "frmMain", kFormText);
+  const fs::path file = tavro::StandardObjectFile(tavro::okForm, "frmMain");
+  ASSERT_TRUE(ExportObject(tavro::okForm, "frmMain"));
+  const std::string written = testsupport::ReadBytes(file);
+
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(ExportObject(tavro::okForm, "frmMain"));
+  EXPECT_EQ(fs::status(file).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  testsupport::WriteBytes(file, "old text");
+  fs::permissions(file, readOnly);
+  env_.ClearLog();
+  EXPECT_FALSE(ExportObject(tavro::okForm, "frmMain"));
+  EXPECT_EQ(env_.CountLog("[ERR] Error saving object 'frmMain': "), 1);
+  EXPECT_EQ(env_.CountLog("is read-only"), 1);
+  EXPECT_EQ(fs::status(file).permissions(), readOnly);
+  EXPECT_EQ(testsupport::ReadBytes(file), "old text");
+  // Nothing is left beside it.
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    EXPECT_EQ(entry.path(), file);
+  }
+  EXPECT_NE(written, "old text");
 }
 
 // An object read from a file outside the project folder is written back to that file.
@@ -371,6 +405,7 @@ TEST_F(ObjectIOTest, StaleDescriptionThatCannotBeRemovedIsAWarning) {
 
 // Kinds that have no file format here fail with a line that says so.
 TEST_F(ObjectIOTest, KindsWithoutFormatFailWithALogLine) {
+  env_.Settings().NamingPref = 2;  // a folder per kind
   for (int kind : {tavro::okDiagram, tavro::okProperties}) {
     SCOPED_TRACE(kind);
     env_.ClearLog();
@@ -378,6 +413,9 @@ TEST_F(ObjectIOTest, KindsWithoutFormatFailWithALogLine) {
     EXPECT_EQ(env_.CountLog("'anything' (kind " + std::to_string(kind) + ") cannot be exported"),
               1);
     const fs::path file = tavro::StandardObjectFile(kind, "anything");
+    // No folder is made for what is not written.
+    EXPECT_FALSE(fs::exists(file.parent_path())) << file.parent_path();
+    fs::create_directories(file.parent_path());
     platform::WriteTextFile(file, "x");
     env_.ClearLog();
     EXPECT_FALSE(ImportObject(kind, "anything"));

@@ -99,6 +99,8 @@ TEST_F(ServerObjectTest, ExistingViewIsReplacedByTheFilesLines) {
   ASSERT_TRUE(tavro::ImportObject(tavro::okView, "vItems"));
   EXPECT_EQ(StoredText(*server_, "vItems"),
             "CREATE VIEW dbo.vItems\rAS\rSELECT ID, Name FROM dbo.Items");
+  // Server objects are imported without the design objects' "<- Import" line.
+  EXPECT_EQ(env_.CountLog("<- Import: "), 0);
 
   const fs::path withSchema = tavro::StandardObjectFile(tavro::okView, "dbo.vItems");
   platform::WriteTextFile(withSchema, "CREATE VIEW dbo.vItems AS SELECT Name FROM dbo.Items\n");
@@ -143,10 +145,13 @@ TEST_F(ServerObjectTest, LongTextsAreJoinedWithoutBreaks) {
   EXPECT_EQ(StoredText(*server_, "pLong"), body);
 }
 
-// An object the server does not have writes no file; names are quoted in the catalogue query.
-TEST_F(ServerObjectTest, MissingObjectWritesNoFile) {
+// An object the server has no text for is written as an empty file and reported as failed;
+// names are quoted in the catalogue query.
+TEST_F(ServerObjectTest, ObjectWithoutTextWritesAnEmptyFile) {
   EXPECT_FALSE(tavro::ExportObject(tavro::okProc, "pNone"));
-  EXPECT_FALSE(fs::exists(tavro::StandardObjectFile(tavro::okProc, "pNone")));
+  const fs::path file = tavro::StandardObjectFile(tavro::okProc, "pNone");
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::file_size(file), 0u);
   EXPECT_EQ(env_.CountLog("[ERR] Error saving object 'pNone'"), 1);
   EXPECT_FALSE(tavro::ServerObjectExists(tavro::okView, "x') OR ('1'='1"));
   EXPECT_TRUE(tavro::GetObjectDescription(tavro::okView, "vItems").empty());

@@ -2,10 +2,13 @@
 // files; the options that decide where records go; replacing an existing table; bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "TableFixture.h"
+#include "engine/uObjectIO.h"
 #include "engine/uTableData.h"
 #include "engine/uTableFormat.h"
 #include "support/TempDir.h"
@@ -288,7 +291,7 @@ TEST_F(TableTest, BadInputIsRefusedWithOneLineAndNoChange) {
   };
   const std::string dataFile =
       "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<TableData>\n  <Rows>\n"
-      "    <Row_1>\n      <N name=\"N\" value=\"3\" />\n      <Q name=\"Q\" value=\"x\" />\n"
+      "    <Row_1>\n      <N name=\"N\" value=\"3\" />\n      <S name=\"S\" value=\"x\" />\n"
       "    </Row_1>\n  </Rows>\n</TableData>\n";
   const std::vector<Case> cases = {
       {"not well-formed", definition.substr(0, definition.size() / 2), "offset", false, ""},
@@ -304,9 +307,11 @@ TEST_F(TableTest, BadInputIsRefusedWithOneLineAndNoChange) {
       {"wrong kind of text", "Operation =1\r\nOption =0\r\nBegin\r\nEnd\r\n", "offset", false, ""},
       {"wrong root", "<?xml version=\"1.0\"?>\r\n<Relation name=\"T\"/>\r\n",
        "not a table definition", false, ""},
-      {"unknown field in a data file", definition, "no field 'Q'", true, dataFile},
-      {"unknown field in rows", without("<S name=\"S\"", "<S name=\"Missing\""),
-       "no field 'Missing'", false, ""},
+      {"an element after the records", without("</TableDef>", "<Extra />\r\n</TableDef>"),
+       "after 'Rows'", false, ""},
+      {"a data file of another export",
+       without("<TableDef name=\"T\"", "<TableDef name=\"T\" dataStamp=\"0123456789abcdef\""),
+       "was not written with the definition", true, dataFile},
   };
   for (const Case& c : cases) {
     const fs::path file = tmp.path() / "T.xml";
@@ -328,8 +333,8 @@ TEST_F(TableTest, BadInputIsRefusedWithOneLineAndNoChange) {
 }
 
 // A value the database does not take is left out of its record, with a warning; the rest of
-// the record and the other records are saved.
-TEST_F(TableTest, RefusedValueIsLoggedAndTheRecordKept) {
+// the record and the other records are saved, and the import counts as failed (text 669).
+TEST_F(TableTest, RefusedValueIsLoggedAndTheImportFails) {
   CreateTable("T", {{"N", dao::dbLong}, {"S", dao::dbText, 10}});
   AddRecord("T", {{"N", std::int32_t{1}}, {"S", "a"}});
   AddRecord("T", {{"N", std::int32_t{2}}, {"S", "b"}});
@@ -342,12 +347,210 @@ TEST_F(TableTest, RefusedValueIsLoggedAndTheRecordKept) {
   text.replace(text.find(first), first.size(), "<N name=\"N\" value=\"one\" />");
   testsupport::WriteBytes(file, text);
   NewLogLines();
-  ASSERT_TRUE(ImportTable(file));
+  EXPECT_FALSE(ImportTable(file));
   const auto log = NewLogLines();
-  ASSERT_EQ(log.size(), 1u) << testing::PrintToString(log);
+  ASSERT_EQ(log.size(), 2u) << testing::PrintToString(log);
   EXPECT_NE(log[0].find("[WRN] Table 'T', record 1"), std::string::npos) << log[0];
   EXPECT_NE(log[0].find("'one'"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("[ERR] Error importing table 'T': "), std::string::npos) << log[1];
+  EXPECT_NE(log[1].find("1 value(s) were not accepted"), std::string::npos) << log[1];
   EXPECT_EQ(Records("T"), (std::vector<Record>{{std::nullopt, "a"}, {"2", "b"}}));
+}
+
+// A field of the file that the table lacks is skipped with one warning; the other fields and
+// records are imported. Records in the definition or in a data file.
+TEST_F(TableTest, FieldTheTableLacksIsSkippedWithAWarning) {
+  Settings().ExportData = true;
+  Settings().SetDataTables("*");
+  for (const bool separate : {false, true}) {
+    SCOPED_TRACE(separate);
+    SwitchToNewDatabase(separate ? "source2.mdb" : "source1.mdb");
+    CreateTable("T", {{"N", dao::dbLong}, {"S", dao::dbText, 10}});
+    AddRecord("T", {{"N", std::int32_t{1}}, {"S", "a"}});
+    AddRecord("T", {{"N", std::int32_t{2}}, {"S", "b"}});
+    Settings().SeparateData = separate;
+    const fs::path file = projectFolder / "Tables" / "T.xml";
+    ASSERT_TRUE(ExportTable("T", file));
+    const fs::path records = separate ? projectFolder / "Tables" / "T.dat" : file;
+    std::string text = testsupport::ReadBytes(records);
+    const std::string field = "<S name=\"S\"";
+    for (std::size_t at; (at = text.find(field)) != std::string::npos;) {
+      text.replace(at, field.size(), "<X name=\"Extra\"");
+    }
+    testsupport::WriteBytes(records, text);
+    // The definition names the data file's fingerprint; this test changes the file on purpose.
+    if (separate) {
+      std::string definition = testsupport::ReadBytes(file);
+      const std::size_t at = definition.find(" dataStamp=\"");
+      ASSERT_NE(at, std::string::npos);
+      definition.erase(at, std::string(" dataStamp=\"0123456789abcdef\"").size());
+      testsupport::WriteBytes(file, definition);
+    }
+    SwitchToNewDatabase(separate ? "target2.mdb" : "target1.mdb");
+    NewLogLines();
+    const bool imported = ImportTable(file);
+    const auto log = NewLogLines();
+    ASSERT_TRUE(imported) << testing::PrintToString(log);
+    ASSERT_EQ(log.size(), 1u) << testing::PrintToString(log);
+    EXPECT_NE(log[0].find("[WRN] Table 'T': the field 'Extra'"), std::string::npos) << log[0];
+    EXPECT_EQ(Records("T"), (std::vector<Record>{{"1", std::nullopt}, {"2", std::nullopt}}));
+  }
+}
+
+// Values that used to change on the way: a null in a field with a default value, milliseconds
+// of a date, control characters in a text and in a property. The files stay well-formed
+// XML 1.0 (the strict reader of xmllint takes them). Records in the definition or a data file.
+TEST_P(TableRoundTrip, ExactValuesAndWellFormedFiles) {
+  const bool separate = GetParam();
+  const auto table = CreateTable("V", {{"N", dao::dbLong},
+                                       {"Zero", dao::dbLong},
+                                       {"When", dao::dbDate},
+                                       {"S", dao::dbText, 20},
+                                       {"M", dao::dbMemo}});
+  table->Fields()->Item("Zero")->SetDefaultValue("0");
+  ASSERT_TRUE(SetObjectProperty(*table, "Description",
+                                com::Variant(std::string("tab\there\vvertical")), dao::dbText));
+  AddRecord("V", {{"N", std::int32_t{1}},
+                  {"Zero", com::Variant::Null()},
+                  {"When", com::DateTime::FromParts(2024, 3, 1, 12, 0, 0, 600)},
+                  {"S", std::string("a\vb\x01"
+                                    "c\x1f")},
+                  {"M", std::string("line\r\n\x0c"
+                                    "page\ttab")}});
+  AddRecord("V", {{"N", std::int32_t{2}}, {"Zero", std::int32_t{0}}});
+  const auto before = Records("V");
+  ASSERT_EQ(before[0][1], std::nullopt);
+  const auto milliseconds = [this] {
+    const auto records = Db()->OpenRecordset("V");
+    return records->Value("When").toDate().ToParts().millisecond;
+  };
+  ASSERT_EQ(milliseconds(), 600);
+  Settings().ExportData = true;
+  Settings().SeparateData = separate;
+  Settings().SetDataTables("*");
+  const fs::path file = projectFolder / "Tables" / "V.xml";
+  ASSERT_TRUE(ExportTable("V", file)) << testing::PrintToString(NewLogLines());
+  for (const fs::path& written : {file, projectFolder / "Tables" / "V.dat"}) {
+    if (!fs::exists(written)) continue;
+    const std::string command = "xmllint --noout '" + written.string() + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << testsupport::ReadBytes(written);
+  }
+  SwitchToNewDatabase("second.mdb");
+  ASSERT_TRUE(ImportTable(file)) << testing::PrintToString(NewLogLines());
+  EXPECT_EQ(Records("V"), before);
+  EXPECT_EQ(milliseconds(), 600);
+  EXPECT_EQ(Db()->TableDefs()->Item("V")->Properties()->Item("Description")->Value().toString(),
+            "tab\there\vvertical");
+}
+
+// Numbers written on a German Windows ("1,5") are read with the comma as the decimal separator
+// when the text is unambiguous; an ambiguous one is refused and the import fails.
+TEST_F(TableTest, DecimalCommaIsRead) {
+  CreateTable("T", {{"N", dao::dbLong}, {"D", dao::dbDouble}, {"C", dao::dbCurrency}});
+  AddRecord("T", {{"N", std::int32_t{1}}, {"D", 1.5}, {"C", com::Currency{12345600}}});
+  Settings().ExportData = true;
+  Settings().SetDataTables("*");
+  const fs::path file = projectFolder / "Tables" / "T.xml";
+  ASSERT_TRUE(ExportTable("T", file));
+  std::string text = testsupport::ReadBytes(file);
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("value=\"1.5\"", "value=\"1,5\"");
+  replace("value=\"1234.56\"", "value=\"-1234,56\"");
+  testsupport::WriteBytes(file, text);
+  SwitchToNewDatabase("second.mdb");
+  NewLogLines();
+  ASSERT_TRUE(ImportTable(file)) << testing::PrintToString(NewLogLines());
+  EXPECT_EQ(Records("T"), (std::vector<Record>{{"1", "1.5", "-1234.56"}}));
+
+  replace("value=\"1,5\"", "value=\"1,234,5\"");
+  testsupport::WriteBytes(file, text);
+  SwitchToNewDatabase("third.mdb");
+  EXPECT_FALSE(ImportTable(file));
+  EXPECT_EQ(Records("T"), (std::vector<Record>{{"1", std::nullopt, "-1234.56"}}));
+}
+
+// A table T with one record, exported with its records in a data file: the definition file
+// and the data file (not written yet).
+std::pair<fs::path, fs::path> OneRecordWithDataFile(TableTest& test) {
+  test.CreateTable("T", {{"N", dao::dbLong}});
+  test.AddRecord("T", {{"N", std::int32_t{1}}});
+  test.Settings().ExportData = true;
+  test.Settings().SeparateData = true;
+  test.Settings().SetDataTables("*");
+  return {test.projectFolder / "Tables" / "T.xml", test.projectFolder / "Tables" / "T.dat"};
+}
+
+// Read-only files (by the user, or Subversion's svn:needs-lock) are not replaced: the export
+// fails with text 663 and both files keep their mode and content. Writable files keep theirs.
+TEST_F(TableTest, ReadOnlyFilesAreRefusedAndModesKept) {
+  const auto [file, data] = OneRecordWithDataFile(*this);
+  ASSERT_TRUE(ExportTable("T", file));
+  const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write;
+  fs::permissions(file, shared);
+  fs::permissions(data, shared);
+  ASSERT_TRUE(ExportTable("T", file));
+  EXPECT_EQ(fs::status(file).permissions(), shared);
+  EXPECT_EQ(fs::status(data).permissions(), shared);
+
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read;
+  for (const fs::path& locked : {file, data}) {
+    SCOPED_TRACE(locked.filename().string());
+    testsupport::WriteBytes(file, "old definition");
+    testsupport::WriteBytes(data, "old data");
+    fs::permissions(locked, readOnly);
+    NewLogLines();
+    EXPECT_FALSE(ExportTable("T", file));
+    const auto log = NewLogLines();
+    ASSERT_EQ(log.size(), 1u) << testing::PrintToString(log);
+    EXPECT_NE(log[0].find("[ERR] Error saving object 'T': "), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("'" + locked.string() + "' is read-only"), std::string::npos) << log[0];
+    EXPECT_EQ(fs::status(locked).permissions(), readOnly);
+    EXPECT_EQ(testsupport::ReadBytes(file), "old definition");
+    EXPECT_EQ(testsupport::ReadBytes(data), "old data");
+    fs::permissions(locked, shared);
+  }
+}
+
+// The definition names the fingerprint of the data file written with it: a data file of
+// another export (an export killed between the two files) is refused on import. Temporary
+// files that a killed export left behind are removed by the next export.
+TEST_F(TableTest, DataFileOfAnotherExportIsRecognised) {
+  const auto [file, data] = OneRecordWithDataFile(*this);
+  ASSERT_TRUE(ExportTable("T", file));
+  const std::string oldDefinition = testsupport::ReadBytes(file);
+  AddRecord("T", {{"N", std::int32_t{2}}});
+  ASSERT_TRUE(ExportTable("T", file));
+  const std::string newDefinition = testsupport::ReadBytes(file);
+  EXPECT_NE(newDefinition, oldDefinition);  // only the fingerprint differs
+  // The export was killed after the data file: the old definition beside the new data.
+  testsupport::WriteBytes(file, oldDefinition);
+  SwitchToNewDatabase("second.mdb");
+  NewLogLines();
+  EXPECT_FALSE(ImportTable(file));
+  const auto log = NewLogLines();
+  ASSERT_EQ(log.size(), 1u) << testing::PrintToString(log);
+  EXPECT_NE(log[0].find("was not written with the definition"), std::string::npos) << log[0];
+  EXPECT_TRUE(TableNames().empty());
+  // The matching pair imports.
+  testsupport::WriteBytes(file, newDefinition);
+  ASSERT_TRUE(ImportTable(file));
+  EXPECT_EQ(Records("T"), (std::vector<Record>{{"1"}, {"2"}}));
+
+  testsupport::WriteBytes(projectFolder / "Tables" / ".T.xml.a1B2c3", "half");
+  testsupport::WriteBytes(projectFolder / "Tables" / ".T.dat.Zz9Yy8", "half");
+  testsupport::WriteBytes(projectFolder / "Tables" / ".T.dat.keep", "not ours");
+  ASSERT_TRUE(ExportTable("T", file));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".T.dat.keep", "T.dat", "T.xml"}));
 }
 
 TEST_F(TableTest, MissingDataFileIsLoggedAndTheStructureImported) {
@@ -529,8 +732,8 @@ TEST_F(TableTest, DefinitionThatCannotBeReplacedLeavesNoPartialFile) {
   EXPECT_FALSE(ExportTable("T", file));
   const auto log = NewLogLines();
   ASSERT_EQ(log.size(), 1u) << testing::PrintToString(log);
-  EXPECT_NE(log[0].find("[ERR] Error saving object 'T': the file '" + file.string() +
-                        "' could not be replaced"),
+  EXPECT_NE(log[0].find("[ERR] Error saving object 'T': Cannot write the file '" + file.string() +
+                        "': cannot replace the file"),
             std::string::npos)
       << log[0];
   std::vector<fs::path> left;

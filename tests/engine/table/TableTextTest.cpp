@@ -25,6 +25,10 @@ TEST(TableText, LineBreakEscapesRoundTrip) {
       {"\n\n", "/#010//#010/"},
       {"\r", "/#013/"},
       {"tail\r\n", "tail/#013//#010/"},
+      // Control characters XML 1.0 cannot carry, even as references, in the same style.
+      {"a\vb", "a/#011/b"},
+      {std::string("\x01\x08\x0c\x0e\x1f"), "/#001//#008//#012//#014//#031/"},
+      {"tab\tstays", "tab\tstays"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EscapeLineBreaks(c.text), c.escaped) << c.text;
@@ -32,6 +36,30 @@ TEST(TableText, LineBreakEscapesRoundTrip) {
   }
   // Text that itself holds the escape comes back with the character in its place.
   EXPECT_EQ(UnescapeLineBreaks("x/#010/y/#013/z/#01/"), "x\ny\rz/#01/");
+  // Codes that are never written stay text: tab, NUL, printable characters.
+  EXPECT_EQ(UnescapeLineBreaks("/#009//#000//#032//#099/"), "/#009//#000//#032//#099/");
+  // Property values keep their line breaks for the XML writer; only the forbidden ones go.
+  EXPECT_EQ(EscapeControlCharacters("a\r\nb\vc"), "a\r\nb/#011/c");
+  EXPECT_EQ(UnescapeControlCharacters("a/#013//#010/b/#011/c"), "a/#013//#010/b\vc");
+}
+
+// A control character XML 1.0 forbids is never written as a reference ("&#11;"), which other
+// readers refuse: the stream writer and the shared XML writer both refuse it.
+TEST(TableText, WritersRefuseForbiddenControlCharacters) {
+  std::string text;
+  TXmlStreamWriter out(text, {}, true);
+  out.StartElement("A");
+  EXPECT_THROW(out.Attribute("value", "a\vb"), std::runtime_error);
+  pugi::xml_document doc;
+  doc.append_child("A").append_attribute("value").set_value(
+      "a\x01"
+      "b");
+  try {
+    platform::XmlDocumentToString(doc);
+    ADD_FAILURE() << "written";
+  } catch (const platform::XmlError& e) {
+    EXPECT_NE(std::string(e.what()).find("U+0001"), std::string::npos) << e.what();
+  }
 }
 
 TEST(TableText, CleanTagNameAndRowElementName) {
@@ -48,8 +76,8 @@ TEST(TableText, CleanTagNameAndRowElementName) {
 // The streamed text must be byte for byte what the XML writer makes of the same tree, or files
 // written by the two paths would differ.
 TEST(TableText, StreamWriterMatchesXmlWriter) {
-  std::string values;
-  for (int c = 1; c < 128; ++c) values += static_cast<char>(c);
+  std::string values = "\t\n\r";
+  for (int c = 32; c < 128; ++c) values += static_cast<char>(c);
   values += "äöü€😀";
   for (const bool crlf : {false, true}) {
     pugi::xml_document doc;
@@ -68,7 +96,7 @@ TEST(TableText, StreamWriterMatchesXmlWriter) {
 
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>";
     text += crlf ? "\r\n" : "\n";
-    TXmlStreamWriter out(text, nullptr, crlf);
+    TXmlStreamWriter out(text, {}, crlf);
     out.StartElement("TableData");
     out.StartElement("Rows");
     out.StartElement("Row_1");
@@ -91,7 +119,7 @@ TEST(TableText, StreamWriterMatchesXmlWriter) {
 std::vector<std::vector<TFieldValue>> ReadAll(const std::string& text) {
   testsupport::TempDir tmp;
   testsupport::WriteBytes(tmp / "T.dat", text);
-  TDataFileReader reader(tmp / "T.dat");
+  TXmlRowReader reader(tmp / "T.dat", "TableData");
   std::vector<std::vector<TFieldValue>> rows;
   std::vector<TFieldValue> row;
   while (reader.Next(row)) rows.push_back(row);
@@ -115,8 +143,8 @@ TEST(TableText, DataFileReaderDecodesValues) {
   EXPECT_EQ(rows[0][0].Name, "A b");
   EXPECT_EQ(rows[0][0].Value, "x & <y> \"z\" 'A€");
   EXPECT_EQ(rows[0][1].Value, "1\r\n2");
-  EXPECT_EQ(rows[0][2].Value, std::nullopt);
-  EXPECT_EQ(rows[0][3].Value, std::nullopt);
+  EXPECT_EQ(rows[0][2].Value, "");  // an empty value: the field is left as a new record has it
+  EXPECT_EQ(rows[0][3].Value, std::nullopt);  // no value: a null
   EXPECT_TRUE(rows[1].empty());
 }
 
@@ -130,17 +158,25 @@ TEST(TableText, DataFileReaderRefusesMalformedText) {
   const Case cases[] = {
       {"wrong root", head + "<TableDef><Rows/></TableDef>", "not 'TableData'"},
       {"wrong child", head + "<TableData><Row/></TableData>", "instead of 'Rows'"},
-      {"mismatched tag", head + "<TableData><Rows><Row_1></Row_2></Rows></TableData>", "closes"},
-      {"unclosed value", head + "<TableData><Rows><Row_1><A name=\"A/>", "not closed"},
+      {"mismatched tag", head + "<TableData><Rows><Row_1></Row_2></Rows></TableData>", "mismatch"},
+      {"unclosed value", head + "<TableData><Rows><Row_1><A name=\"A/>", "ends"},
       {"unknown entity",
        head + "<TableData><Rows><Row_1><A name=\"&bad;\"/></Row_1></Rows></TableData>",
-       "not known"},
+       "not declared"},
       {"text in a record", head + "<TableData><Rows><Row_1>x</Row_1></Rows></TableData>",
        "unexpected text"},
       {"field without name",
        head + "<TableData><Rows><Row_1><A value=\"1\"/></Row_1></Rows></TableData>", "no 'name'"},
       {"truncated", head + "<TableData><Rows><Row_1><A name=\"A\"/>", "ends"},
-      {"trailing element", head + "<TableData/><More/>", "follows the root"},
+      {"trailing element", head + "<TableData/><More/>", "Extra content"},
+      {"trailing element after rows", head + "<TableData><Rows/></TableData><More/>",
+       "Extra content"},
+      {"broken declaration",
+       "<?xml version=\"1.0\" standalone=\"maybe\"?><TableData><Rows/></TableData>", "line 1"},
+      {"raw control character",
+       head + "<TableData><Rows><Row_1><A name=\"A\" value=\"a\x01"
+              "b\"/></Row_1></Rows></TableData>",
+       "line 2"},
       {"doctype", head + "<!DOCTYPE x [<!ENTITY e \"e\">]><TableData/>", "not allowed"},
   };
   for (const Case& c : cases) {
