@@ -1,5 +1,10 @@
 #include "addin/uCommandBars.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <chrono>
+
 #include "addin/host/Access.h"
 #include "addin/host/Office.h"
 #include "addin/uEventHandlers.h"
@@ -9,6 +14,7 @@
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
 #include "platform/format/Format.h"
+#include "resources/CommandIcons.h"
 #include "vcs/uSvnWizard.h"
 
 namespace tavro {
@@ -89,9 +95,39 @@ namespace {
 using host::office::CommandBarControl;
 using host::office::CommandBarControls;
 
-std::shared_ptr<host::office::CommandBar> FindCommandBar(const std::string& name) {
-  const auto bars = Globals().Application->CommandBars();
-  return bars ? bars->Find(name) : nullptr;
+// The command of a CommandId; a missing one is a fault of the catalogue.
+const TCommand& CommandOf(int id) {
+  const TCommand* command = FindCommandById(id);
+  if (command == nullptr) throw std::logic_error("No command with the id " + std::to_string(id));
+  return *command;
+}
+
+// Runs one step of a control's set-up; what it throws goes to the debug trace.
+template <class F>
+void TrappedStep(const char* what, F&& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    DebugTrace(std::string(what) + ": " + e.what());
+  }
+}
+
+std::shared_ptr<CommandBarControl> AddTemporary(CommandBarControls& parent, bool popup) {
+  host::office::ControlOptions options;
+  options.type = popup ? host::office::msoControlPopup : host::office::msoControlButton;
+  options.temporary = true;
+  return parent.Add(options);
+}
+
+std::shared_ptr<CommandBarControls> PopupControls(CommandBarControl& popup) {
+  return dynamic_cast<host::office::CommandBarPopup&>(popup).Controls();
+}
+
+// The milliseconds since the system started, which make the main-menu tags unique.
+long long TickCount() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // What the enabling rules ask of the host and the settings, read once per refresh.
@@ -213,39 +249,200 @@ void RefreshControl(CommandBarControl& control, const TRefreshFacts& facts) {
 
 }  // namespace
 
-TCommandBarControls::TCommandBarControls() = default;
+std::shared_ptr<host::office::CommandBar> FindCommandBar(const std::string& name) {
+  try {
+    const auto bars = Globals().Application->CommandBars();
+    return bars ? bars->Find(name) : nullptr;
+  } catch (const std::exception& e) {
+    DebugTrace("Command bar '" + name + "': " + e.what());
+    return nullptr;
+  }
+}
+
+void SetButtonFace(host::office::CommandBarButton& button, int commandId) {
+  try {
+    QImage face = resources::CommandIcon(commandId);
+    if (face.isNull()) return;
+    const QRgb transparent = face.pixel(0, face.height() - 1);
+    // The face on the button-face colour where the list is transparent, and its mask: white
+    // where the face lets the bar show through.
+    const QColor buttonFace(240, 240, 240);
+    QImage mask(face.size(), QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    for (int y = 0; y < face.height(); ++y) {
+      for (int x = 0; x < face.width(); ++x) {
+        if (face.pixel(x, y) != transparent) continue;
+        face.setPixelColor(x, y, buttonFace);
+        mask.setPixelColor(x, y, Qt::white);
+      }
+    }
+    if (Globals().AccessVersion <= 10) {
+      QClipboard* clipboard = QGuiApplication::clipboard();
+      if (clipboard == nullptr) return;
+      clipboard->setImage(face);
+      button.PasteFace();
+    } else {
+      button.SetPicture(face);
+      button.SetMask(mask);
+    }
+  } catch (const std::exception& e) {
+    DebugTrace("Face of '" + button.Caption() + "': " + e.what());
+  }
+}
+
+TCommandBarControls::TCommandBarControls(bool ownList) : ownList_(ownList) {}
 TCommandBarControls::~TCommandBarControls() = default;
+
+TCommandBarControls::TControlList& TCommandBarControls::Controls() {
+  return ownList_ ? list_ : Globals().ControlList;
+}
+
+void TCommandBarControls::ConnectClick(CommandBarControl& control, THandlerMethod handler) {
+  auto* button = dynamic_cast<host::office::CommandBarButton*>(&control);
+  if (button == nullptr || handler == nullptr) return;
+  TrappedStep("Click of a command-bar button",
+              [&] { sinks_.push_back(std::make_unique<TEventSink>(*button, handler)); });
+}
+
+void TCommandBarControls::CreateMainMenu(host::office::CommandBar& menuBar) {
+  const auto bar = menuBar.Controls();
+  auto tools = bar->Find("E&xtras");
+  if (!tools) tools = bar->Find("&Tools");
+  if (!tools) return;
+  const auto menu = AddTemporary(*PopupControls(*tools), true);
+  menu->SetCaption("TAVRO-SVN");
+  menu->SetBeginGroup(true);
+  const auto add = [this](CommandBarControl& popup, int id, bool enabled, bool beginGroup) {
+    const TCommand& command = CommandOf(id);
+    const auto control = AddTemporary(*PopupControls(popup), false);
+    Controls().push_back(control);
+    const std::string caption = CommandCaption(command);
+    control->SetBeginGroup(beginGroup);
+    control->SetCaption(caption);
+    control->SetHelpContextId(id);
+    auto& button = dynamic_cast<host::office::CommandBarButton&>(*control);
+    button.SetStyle(host::office::msoButtonIconAndCaption);
+    control->SetTag(platform::Format("%s-%d-%d", caption, TickCount(), id));
+    control->SetEnabled(enabled);
+    control->SetParameter("MainMenu");
+    SetButtonFace(button, id);
+    ConnectClick(*control, command.Handler);
+  };
+  for (const auto& [id, enabled] : {std::pair{0, false},
+                                    {1, false},
+                                    {24, false},
+                                    {2, false},
+                                    {20, true},
+                                    {3, false},
+                                    {23, true}}) {
+    add(*menu, id, enabled, false);
+  }
+  const TTortoiseSVN* runner = Globals().TortoiseSVN.get();
+  if (runner != nullptr && runner->IsAvailable()) {
+    const auto tortoise = AddTemporary(*PopupControls(*menu), true);
+    tortoise->SetCaption("&TortoiseSVN");
+    tortoise->SetHelpContextId(27);
+    tortoise->SetBeginGroup(true);
+    for (const int id : {12, 13, 9, 10, 21, 15, 11, 22, 16, 17, 18, 19}) {
+      add(*tortoise, id, false, id == 9 || id == 19);
+    }
+  }
+  add(*menu, 4, true, true);
+}
+
+void TCommandBarControls::CreateDatabaseToolbar(host::office::CommandBar& toolbar) {
+  const bool showButtons = Globals().SettingsManager->ShowButtons;
+  // One control on the toolbar; its properties, face and sink each trapped.
+  const auto addButton = [&](CommandBarControls& parent, int id, bool enabled, bool beginGroup,
+                             bool popup) {
+    const TCommand& command = CommandOf(id);
+    const auto control = AddTemporary(parent, popup);
+    Controls().push_back(control);
+    auto* button = dynamic_cast<host::office::CommandBarButton*>(control.get());
+    TrappedStep("Toolbar control", [&] {
+      control->SetHelpContextId(id);
+      control->SetBeginGroup(beginGroup);
+      control->SetCaption(CommandCaption(command));
+      control->SetTooltipText(CommandTooltip(command));
+      control->SetTag(std::string(command.Name));
+      control->SetEnabled(enabled);
+      control->SetVisible(showButtons);
+      if (button != nullptr) button->SetStyle(host::office::msoButtonIcon);
+    });
+    if (button != nullptr) {
+      SetButtonFace(*button, id);
+      ConnectClick(*control, command.Handler);
+    }
+    return control;
+  };
+  // One entry of the TortoiseSVN popup.
+  const auto addSubButton = [&](CommandBarControls& parent, int id, bool enabled, bool beginGroup) {
+    const TCommand& command = CommandOf(id);
+    const auto control = AddTemporary(parent, false);
+    Controls().push_back(control);
+    auto& button = dynamic_cast<host::office::CommandBarButton&>(*control);
+    TrappedStep("Toolbar menu entry", [&] {
+      const std::string tooltip = CommandTooltip(command);
+      control->SetHelpContextId(id);
+      control->SetBeginGroup(beginGroup);
+      control->SetCaption(CommandCaption(command));
+      control->SetTooltipText(tooltip);
+      button.SetStyle(host::office::msoButtonIconAndCaption);
+      control->SetTag(std::string(command.Name));
+      control->SetEnabled(enabled);
+      control->SetDescriptionText(tooltip);
+    });
+    SetButtonFace(button, id);
+    ConnectClick(*control, command.Handler);
+  };
+  const auto bar = toolbar.Controls();
+  addButton(*bar, 0, false, true, false);
+  for (const int id : {1, 24, 2, 20, 3, 23}) addButton(*bar, id, false, false, false);
+  const auto tortoise = addButton(*bar, 27, true, false, true);
+  const auto sub = PopupControls(*tortoise);
+  for (const auto& [id, enabled, beginGroup] : {std::tuple{12, false, false},
+                                                {13, false, false},
+                                                {9, false, true},
+                                                {10, false, false},
+                                                {21, false, false},
+                                                {15, false, false},
+                                                {11, false, false},
+                                                {22, false, false},
+                                                {16, false, false},
+                                                {17, true, false},
+                                                {18, true, false},
+                                                {19, true, true}}) {
+    addSubButton(*sub, id, enabled, beginGroup);
+  }
+  addButton(*bar, 4, true, true, false);
+}
 
 std::shared_ptr<CommandBarControl> TCommandBarControls::AddContextControl(
     CommandBarControls& menu, const std::string& menuName, const TCommand& command, bool popup,
     bool enabled, bool beginGroup) {
-  host::office::ControlOptions options;
-  options.type = popup ? host::office::msoControlPopup : host::office::msoControlButton;
-  options.temporary = true;
-  auto control = menu.Add(options);
-  Globals().ControlList.push_back(control);
-  control->SetCaption(CommandCaption(command));
-  control->SetEnabled(enabled);
-  control->SetHelpContextId(command.CommandId);
-  control->SetBeginGroup(beginGroup);
-  // Office sends a click to the sinks of every control with the same tag: the entry name alone
-  // would run a handler once for each menu that has the entry, so the menu is part of the tag.
-  control->SetTag(std::string(command.ContextEntry) + "@" + menuName);
-  if (auto* button = dynamic_cast<host::office::CommandBarButton*>(control.get())) {
-    button->SetStyle(host::office::msoButtonIconAndCaption);
-    if (const THandlerMethod handler = command.ContextMenuHandler()) {
-      sinks_.push_back(std::make_unique<TEventSink>(*button, handler));
-    }
+  auto control = AddTemporary(menu, popup);
+  Controls().push_back(control);
+  auto* button = dynamic_cast<host::office::CommandBarButton*>(control.get());
+  TrappedStep("Context menu entry", [&] {
+    control->SetCaption(CommandCaption(command));
+    control->SetEnabled(enabled);
+    control->SetHelpContextId(command.CommandId);
+    control->SetBeginGroup(beginGroup);
+    if (button != nullptr) button->SetStyle(host::office::msoButtonIconAndCaption);
+    // Office sends a click to the sinks of every control with the same tag: the entry name
+    // alone would run a handler once for each menu that has the entry, so the menu is part of
+    // the tag.
+    control->SetTag(std::string(command.ContextEntry) + "@" + menuName);
+  });
+  if (button != nullptr) {
+    SetButtonFace(*button, command.CommandId);
+    ConnectClick(*control, command.ContextMenuHandler());
   }
   return control;
 }
 
 void TCommandBarControls::ExtendContextMenu(CommandBarControls& menu, const std::string& menuName) {
-  const auto entry = [](int id) -> const TCommand& {
-    const TCommand* command = FindCommandById(id);
-    if (command == nullptr) throw std::logic_error("No command with the id " + std::to_string(id));
-    return *command;
-  };
+  const auto entry = CommandOf;
   AddContextControl(menu, menuName, entry(5), false, false, true);
   AddContextControl(menu, menuName, entry(6), false, false, false);
   AddContextControl(menu, menuName, entry(25), false, false, false);
@@ -311,7 +508,7 @@ void TCommandBarControls::CreateContextMenus() {
 
 void TCommandBarControls::Refresh() {
   TGlobals& globals = Globals();
-  if (globals.ControlList.empty()) return;
+  if (Controls().empty()) return;
   TRefreshFacts facts;
   facts.open = IsDatabaseOpen();
   facts.jet = IsJetProject();
@@ -321,7 +518,7 @@ void TCommandBarControls::Refresh() {
     facts.found = runner->IsAvailable();
     facts.workingCopy = runner->IsWorkingCopy(facts.projectFolder);
   }
-  for (const auto& control : globals.ControlList) {
+  for (const auto& control : Controls()) {
     try {
       RefreshControl(*control, facts);
     } catch (const std::exception& e) {
@@ -332,7 +529,8 @@ void TCommandBarControls::Refresh() {
 
 void TCommandBarControls::Clear() {
   sinks_.clear();
-  if (TGlobals* globals = GlobalsOrNull()) globals->ControlList.clear();
+  list_.clear();
+  if (TGlobals* globals = GlobalsOrNull(); globals && !ownList_) globals->ControlList.clear();
 }
 
 }  // namespace tavro

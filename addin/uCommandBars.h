@@ -61,6 +61,7 @@ class TEventSink : public TOfficeEBaseSink {
 }  // namespace tavro
 
 namespace host::office {
+class CommandBar;
 class CommandBarControl;
 class CommandBarControls;
 }  // namespace host::office
@@ -72,7 +73,12 @@ namespace tavro {
 // the refresh of every control in ControlList on the host's update event.
 class TCommandBarControls {
  public:
-  TCommandBarControls();
+  using TControlList = std::vector<std::shared_ptr<host::office::CommandBarControl>>;
+
+  // Keeps the controls in the process-wide ControlList (the Access add-in) or, with
+  // `ownList`, in a list of its own (the VBA editor's controls, so that neither add-in object
+  // replaces or frees the other's).
+  explicit TCommandBarControls(bool ownList = false);
   ~TCommandBarControls();
   TCommandBarControls(const TCommandBarControls&) = delete;
   TCommandBarControls& operator=(const TCommandBarControls&) = delete;
@@ -80,6 +86,15 @@ class TCommandBarControls {
   // Adds the add-in's entries to the host's context menus (a menu the host lacks is skipped;
   // an error ends only the menu it happened in).
   void CreateContextMenus();
+  // The popup "TAVRO-SVN" with the add-in's commands in the menu bar's "E&xtras" (else
+  // "&Tools") menu; its TortoiseSVN popup only when TortoiseProc was found. An error ends the
+  // building.
+  void CreateMainMenu(host::office::CommandBar& menuBar);
+  // The add-in's buttons and TortoiseSVN popup on a toolbar ("Database", or the editor's own).
+  // An error ends the building.
+  void CreateDatabaseToolbar(host::office::CommandBar& toolbar);
+  // The controls this object created or refreshes.
+  TControlList& Controls();
   // Enabled and visible state of every control in ControlList by its CommandId; an error
   // affects only the control being refreshed.
   void Refresh();
@@ -93,7 +108,20 @@ class TCommandBarControls {
       host::office::CommandBarControls& menu, const std::string& menuName, const TCommand& command,
       bool popup, bool enabled, bool beginGroup);
 
+  // A button's click sink; an error goes to the debug trace and leaves the button in place.
+  void ConnectClick(host::office::CommandBarControl& control, THandlerMethod handler);
+
+  bool ownList_ = false;
+  TControlList list_;
   std::vector<std::unique_ptr<TEventSink>> sinks_;
 };
+
+// Gives a button the picture of `commandId` from the add-in's icon image list, transparent where
+// the picture has the colour of its bottom-left pixel: through the clipboard's PasteFace up to
+// version 10, as picture and mask from 11 on. Errors are ignored (the button keeps its face).
+void SetButtonFace(host::office::CommandBarButton& button, int commandId);
+
+// The host's command bar of that name; nullptr when it has none or the host cannot be asked.
+std::shared_ptr<host::office::CommandBar> FindCommandBar(const std::string& name);
 
 }  // namespace tavro

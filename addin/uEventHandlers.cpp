@@ -1,7 +1,5 @@
 #include "addin/uEventHandlers.h"
 
-#include "addin/uRibbon.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 

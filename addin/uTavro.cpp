@@ -141,7 +141,17 @@ void TTavro::Connect(com::IDispatch* application) {
   globals.LogWriter = std::make_unique<TLogWriter>();
   globals.LogWriter->SetLogging(globals.SettingsManager->Logging);
   globals.LogWriter->AddEntry(GetText(666));
-  // Menus that fail to extend do not keep the update event from being subscribed.
+  // Without a ribbon the commands live in the main menu and on the Database toolbar. Menus that
+  // fail to build do not keep the others or the update event from being set up.
+  if (globals.AccessVersion < 12) {
+    Trapped("Main menu", [&] {
+      if (const auto menuBar = FindCommandBar("Menu Bar")) controls_->CreateMainMenu(*menuBar);
+    });
+    Trapped("Database toolbar", [&] {
+      if (const auto toolbar = FindCommandBar("Database"))
+        controls_->CreateDatabaseToolbar(*toolbar);
+    });
+  }
   Trapped("Context menus", [&] { controls_->CreateContextMenus(); });
   ConnectCommandBarsEvents();
 }
@@ -237,10 +247,8 @@ void TTavro::Update() {
   TSettingsManager& settings = *globals.SettingsManager;
   const bool open = IsDatabaseOpen();
   if (open && !settings.SettingsLoaded) settings.LoadSettings();
-  if (globals.TortoiseSVN) globals.TortoiseSVN->Path = settings.GetProjectFolder();
-  InvalidateRibbon();
-  controls_->Refresh();
-
+  // A newly opened database brings its own settings before the controls and the ribbon are
+  // refreshed, so that they show its project folder at once.
   if (open) {
     const std::string name = CurrentDatabaseName();
     if (name != lastDatabase_) {
@@ -254,6 +262,10 @@ void TTavro::Update() {
       }
     }
   }
+  if (globals.TortoiseSVN) globals.TortoiseSVN->Path = settings.GetProjectFolder();
+  InvalidateRibbon();
+  controls_->Refresh();
+
   if (!firstUpdateDone_) {
     firstUpdateDone_ = true;
     if (globals.QuitAfterBuild) globals.Application->Quit(host::acQuitPrompt);

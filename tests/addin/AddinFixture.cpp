@@ -73,6 +73,20 @@ std::vector<std::string> AddinTest::WaitForTortoiseRuns(int runs) const {
   }
 }
 
+fs::path AddinTest::PrepareProject(
+    bool tortoise, bool workingCopy,
+    const std::vector<std::pair<std::string, std::string>>& settings) {
+  if (tortoise) RegisterTortoiseProc();
+  WriteConfiguration(settings);
+  const fs::path project = Temp() / "project";
+  if (workingCopy) {
+    MakeWorkingCopy(project);
+  } else {
+    fs::create_directories(project);
+  }
+  return project;
+}
+
 void AddinTest::WriteConfiguration(
     const std::vector<std::pair<std::string, std::string>>& settings) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<TAVRO>\n<Settings>\n";

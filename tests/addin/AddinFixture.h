@@ -59,6 +59,11 @@ class AddinTest : public ::testing::Test {
   std::string Svn(const std::vector<std::string>& args) const;
   // A repository with one committed file and a working copy of it at `folder`; the URL.
   std::string MakeWorkingCopy(const std::filesystem::path& folder) const;
+  // The situation a user is in before the host starts: TortoiseProc installed or not, the
+  // settings, and a project folder "project" that is a working copy or a plain folder.
+  std::filesystem::path PrepareProject(
+      bool tortoise, bool workingCopy,
+      const std::vector<std::pair<std::string, std::string>>& settings);
 
  private:
   void SetEnv(const char* name, const std::string& value);

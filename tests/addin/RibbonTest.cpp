@@ -108,14 +108,7 @@ class RibbonStateTest : public RibbonTest, public ::testing::WithParamInterface<
 
 TEST_P(RibbonStateTest, ShowsTheRulesState) {
   const StateCase& c = GetParam();
-  if (c.tortoise) RegisterTortoiseProc();
-  WriteConfiguration(c.settings);
-  const fs::path project = Temp() / "project";
-  if (c.workingCopy) {
-    MakeWorkingCopy(project);
-  } else {
-    fs::create_directories(project);
-  }
+  const fs::path project = PrepareProject(c.tortoise, c.workingCopy, c.settings);
   StartHost(14);
   // Opening the database fires the host's update event, which invalidates the ribbon.
   if (c.database) OpenDatabaseWithProject("Kunden.accdb", project);
