@@ -444,6 +444,10 @@ void TDlgImExport::Preselect() {
 // --- keys ---
 
 void TDlgImExport::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    FormHelp();
+    return;
+  }
   if (event->modifiers() == Qt::ControlModifier) {
     CheckKeys(event);
     if (event->isAccepted()) return;

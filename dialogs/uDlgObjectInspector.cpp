@@ -52,25 +52,6 @@ void AddProperties(Rows& rows, Properties& properties) {
   }
 }
 
-const char* ContainerOf(int kind) {
-  switch (kind) {
-    case okForm:
-      return "Forms";
-    case okReport:
-      return "Reports";
-    case okMacro:
-      return "Scripts";
-    case okModule:
-      return "Modules";
-    case okPage:
-      return "DataAccessPages";
-    case okRelation:
-      return "Relationships";
-    default:
-      return nullptr;
-  }
-}
-
 void ReadFileDatabaseObject(Rows& rows, host::Application& app, int kind, const std::string& name) {
   const auto db = app.CurrentDb();
   if (!db) return;
@@ -108,8 +89,9 @@ void ReadFileDatabaseObject(Rows& rows, host::Application& app, int kind, const 
     default:
       break;
   }
-  const char* container = ContainerOf(kind);
-  if (!container) return;
+  // Forms, reports, macros, modules, pages and relations: the properties of their document.
+  const std::string container(kind >= okForm ? ContainerName(kind) : std::string_view());
+  if (container.empty()) return;
   const auto document = db->Containers()->Item(container)->Documents()->Item(name);
   AddProperties(rows, *document->Properties());
   if (kind == okModule) {

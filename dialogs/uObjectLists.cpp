@@ -88,27 +88,6 @@ constexpr SystemTableList kSystemTableLists[] = {
     {okRelation, "Relationships", "8"},
 };
 
-// The document container that holds the descriptions of a kind's objects.
-const char* DocumentContainer(int kind) {
-  switch (kind) {
-    case okTable:
-    case okQuery:
-      return "Tables";
-    case okForm:
-      return "Forms";
-    case okReport:
-      return "Reports";
-    case okMacro:
-      return "Scripts";
-    case okModule:
-      return "Modules";
-    case okPage:
-      return "DataAccessPages";
-    default:
-      return nullptr;
-  }
-}
-
 void LogListError(int kind, const std::string& message) {
   LogOrTrace(GetTextFmt(439, kind, message));
 }
@@ -304,8 +283,8 @@ void TObjectLists::FillFromHost(int kind, const std::string& caption) {
   // fetched once for the whole list.
   std::shared_ptr<host::dao::Documents> documents;
   try {
-    const char* container = DocumentContainer(kind);
-    const auto db = container && IsJetProject() ? Host().CurrentDb() : nullptr;
+    const std::string container(kind <= okPage ? ContainerName(kind) : std::string_view());
+    const auto db = !container.empty() && IsJetProject() ? Host().CurrentDb() : nullptr;
     if (db) documents = db->Containers()->Item(container)->Documents();
   } catch (const std::exception&) {
     // Rows without descriptions.

@@ -60,7 +60,17 @@ std::shared_ptr<host::dao::Database> RequireDb() {
   return db;
 }
 
-// The container that holds the documents of a kind; empty for kinds without one.
+// The document of an object in the container of its kind; nullptr when the kind has no
+// container or the document does not exist. Host errors propagate.
+std::shared_ptr<host::dao::Document> FindDocument(int kind, const std::string& name) {
+  const std::string_view container = ContainerName(kind);
+  if (container.empty()) return nullptr;
+  auto db = RequireDb();
+  return db->Containers()->Item(std::string(container))->Documents()->Find(name);
+}
+
+}  // namespace
+
 std::string_view ContainerName(int kind) {
   switch (kind) {
     case okTable:
@@ -82,17 +92,6 @@ std::string_view ContainerName(int kind) {
       return {};
   }
 }
-
-// The document of an object in the container of its kind; nullptr when the kind has no
-// container or the document does not exist. Host errors propagate.
-std::shared_ptr<host::dao::Document> FindDocument(int kind, const std::string& name) {
-  const std::string_view container = ContainerName(kind);
-  if (container.empty()) return nullptr;
-  auto db = RequireDb();
-  return db->Containers()->Item(std::string(container))->Documents()->Find(name);
-}
-
-}  // namespace
 
 std::shared_ptr<host::AllObjects> AllObjectsOf(int kind) {
   host::Application& app = Host();

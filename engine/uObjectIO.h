@@ -74,6 +74,11 @@ std::filesystem::path DescriptionFile(const std::filesystem::path& objectFile);
 // time; a DateTime of 0 days when neither can be read.
 com::DateTime GetObjectDate(int kind, const std::string& name, int which);
 
+// The document container that holds the objects of a kind ("Tables" for tables and queries,
+// "Forms", "Reports", "Scripts", "Modules", "DataAccessPages", "Relationships"); empty for the
+// kinds without one.
+std::string_view ContainerName(int kind);
+
 // The host's list of all objects of a kind (0-10): tables, queries, views, diagrams, stored
 // procedures and functions of the current data, forms, reports, macros, modules and data access
 // pages of the current project; nullptr for other kinds. Throws when the host has no project.

@@ -166,3 +166,43 @@ TEST_F(ProjectFolderTest, AFoundBuildFileIsOfferedWhenTheDialogOpens) {
 
 }  // namespace
 }  // namespace dialogtest
+
+namespace dialogtest {
+namespace {
+
+// Import from a folder with an additional folder, a disabled kind and all kinds on one page:
+// external rows are grey italics, the disabled kind has no page, the first page says "Objects".
+TEST_F(ProjectFolderTest, ExternalRowsDisabledKindsAndAllInOne) {
+  fs::create_directories(env_.Project() / "shared");
+  fs::rename(env_.Project() / "M_basMath.def", env_.Project() / "shared" / "M_basMath.def");
+  env_.Settings().AdditionalFolders = {"shared"};
+  env_.Settings().SetValidObjects(0x0027 & ~(1 << tavro::okForm));
+  env_.Settings().AllInOne = true;
+  TDlgImExport dialog(tavro::imImport, false);
+  DialogDriver driver(dialog);
+  driver.Open();
+  Screenshot(dialog, "import-allinone");
+  EXPECT_FALSE(driver.Pages()->isTabVisible(tavro::okForm));
+  EXPECT_EQ(driver.Pages()->tabText(tavro::okTable).toStdString(), "Objects");
+  std::vector<std::string> names = driver.Names(tavro::okTable);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Customers", "basMath", "basTools"}));
+  QAbstractItemModel* model = driver.Grid(tavro::okTable)->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const QModelIndex index = model->index(row, 0);
+    const bool external = index.data().toString() == "basMath";
+    EXPECT_EQ(index.data(Qt::FontRole).value<QFont>().italic(), external) << row;
+    EXPECT_EQ(index.data(Qt::ForegroundRole).value<QBrush>().color() == QColor(128, 128, 128),
+              external)
+        << row;
+  }
+  driver.Key(Qt::Key_A);
+  driver.ClickOK();
+  EXPECT_EQ(dialog.FailedObjectCount(), 0);
+  EXPECT_TRUE(tavro::ObjectExists(tavro::okModule, "basMath"));
+  EXPECT_EQ(tavro::ExternalFileOf(tavro::okModule, "basMath"),
+            (env_.Project() / "shared" / "M_basMath.def").string());
+}
+
+}  // namespace
+}  // namespace dialogtest
