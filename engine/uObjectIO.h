@@ -48,7 +48,8 @@ namespace tavro {
 // when the file was written.
 bool ExportObject(int kind, const std::string& name, int specId = 0);
 
-// Reads the object `name` of `kind` from its file in the project folder, or from
+// Reads the object `name` of `kind` from its file in the project folder (false without a log
+// line when there is no file), or from
 // `externalFile` (a full path outside the project folder, remembered afterwards in the
 // external-file property so that later exports go there too). With Overwrite off an existing
 // object of that name is renamed first (name1, name2, ...). A failed load leaves the database
@@ -129,8 +130,8 @@ bool QueryHasBinaryElements(const std::filesystem::path& file);
 std::string_view ServerTypeFilter(int kind);
 // Writes the text of the server object `name` (a schema prefix is dropped) from the catalogue
 // to `file`: the rows of syscomments joined in order (they are consecutive pieces of one
-// text), followed by CR LF, in the ANSI code page. True when the object has text; nothing is
-// written when it has none.
+// text), followed by CR LF, in the ANSI code page. True when the object has text; when it has
+// none, the file is written empty, the fault logged (text 663) and the result is false.
 bool ExportServerObject(const std::string& name, const std::filesystem::path& file,
                         std::string_view typeFilter);
 // Runs the text of `file` on the server: an existing object of the same name is dropped first
