@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/com/HResult.h"
 #include "vcs/uSvnCommand.h"
 
 namespace fs = std::filesystem;

@@ -104,7 +104,9 @@ class Object : public Interfaces... {
     if (iid == IidOf<IUnknown>()) {
       *out = static_cast<IUnknown*>(static_cast<FirstOf<Interfaces...>*>(this));
     } else {
-      ((iid == IidOf<Interfaces>() ? (*out = static_cast<Interfaces*>(this), true) : false) || ...);
+      static_cast<void>(
+          ((iid == IidOf<Interfaces>() ? (*out = static_cast<Interfaces*>(this), true) : false) ||
+           ...));
       if (!*out) *out = QueryExtra(iid);
     }
     if (!*out) return E_NOINTERFACE;

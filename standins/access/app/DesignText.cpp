@@ -655,6 +655,18 @@ std::string NewDesignText(DesignKind kind, std::string_view name) {
   return {};
 }
 
+namespace {
+
+// The "NoSaveCTIWhenDisabled =<value>" property line; not a longer name that begins the same
+// way, nor a value that opens a block.
+bool IsNoSaveCtiLine(std::string_view trimmed) {
+  constexpr std::string_view kName = "NoSaveCTIWhenDisabled";
+  if (!StartsWith(trimmed, kName) || OpensBlock(trimmed)) return false;
+  return StartsWith(Trim(trimmed.substr(kName.size())), "=");
+}
+
+}  // namespace
+
 std::string CanonicalDesignText(DesignKind kind, std::string_view text) {
   std::vector<std::string> kept;
   const bool strip = kind == DesignKind::Form || kind == DesignKind::Report;
@@ -664,7 +676,7 @@ std::string CanonicalDesignText(DesignKind kind, std::string_view text) {
     const std::string_view t = Trim(line);
     if (t == "CodeBehindForm") inCode = true;
     if (strip && !inCode) {
-      if (StartsWith(t, "NoSaveCTIWhenDisabled")) continue;
+      if (IsNoSaveCtiLine(t)) continue;
       if (depth == 0 && StartsWith(t, "Checksum =")) continue;
       if (OpensBlock(t)) ++depth;
       if (ClosesBlock(t) && depth > 0) --depth;

@@ -1074,8 +1074,9 @@ void DatabaseFile::State::CreateIndex(const std::string& table, IndexDef index) 
     throw HostError(err::kNoFieldDefined, "No field defined--cannot append TableDef or Index.");
   }
   for (auto& [name, desc] : index.fields) {
-    auto it = std::find_if(info->fields.begin(), info->fields.end(),
-                           [&](const FieldDef& f) { return EqualsNoCase(f.name, name); });
+    auto it =
+        std::find_if(info->fields.begin(), info->fields.end(),
+                     [&name = name](const FieldDef& f) { return EqualsNoCase(f.name, name); });
     if (it == info->fields.end()) {
       throw HostError(err::kInvalidFieldInIndex,
                       "Invalid field name '" + name + "' in definition of index or relationship.");
@@ -1190,7 +1191,7 @@ void DatabaseFile::State::CreateRelation(const RelationDef& relation) {
       bool all = true;
       for (const auto& [pk, fk] : r.fields) {
         all = all && std::any_of(i.fields.begin(), i.fields.end(),
-                                 [&](const auto& f) { return EqualsNoCase(f.first, pk); });
+                                 [&pk = pk](const auto& f) { return EqualsNoCase(f.first, pk); });
       }
       found = found || all;
     }

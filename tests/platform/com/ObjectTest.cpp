@@ -126,7 +126,8 @@ TEST(ComPtr, CountsReferencesAndReleasesOnce) {
     ComPtr<IFirst> base = a;  // 3
     a.reset();                // 2
     EXPECT_EQ(destroyed, 0);
-    moved = moved;  // self-assignment keeps the reference
+    ComPtr<Both>& same = moved;
+    moved = same;  // self-assignment keeps the reference
     EXPECT_EQ(moved->First(), 1);
     // Detach hands the reference to the caller; Attach takes it back without a new one.
     IFirst* raw = base.Detach();

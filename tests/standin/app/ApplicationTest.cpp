@@ -318,7 +318,8 @@ TEST_F(Host, RenameAndDeleteEveryKindKeepTheSelectionRight) {
     EXPECT_FALSE(Entry(type, name));
     ASSERT_TRUE(Entry(type, name + "2"));
     EXPECT_EQ(app->CurrentObjectName(), name + "2");
-    EXPECT_EQ(ErrorOf([&] { app->DoCmd()->Rename("x", type, name); }), 7874);
+    EXPECT_EQ(ErrorOf([&, &type = type, &name = name] { app->DoCmd()->Rename("x", type, name); }),
+              7874);
   }
   EXPECT_EQ(ErrorOf([&] { app->DoCmd()->Rename("frm.Bad", host::acForm, "frmCustomers2"); }), 3125);
   Load(host::acForm, "frmOther", fixtures::kForm);
@@ -335,7 +336,9 @@ TEST_F(Host, RenameAndDeleteEveryKindKeepTheSelectionRight) {
     EXPECT_FALSE(Entry(type, name + "2"));
     EXPECT_EQ(app->CurrentObjectType(), -1);
     EXPECT_EQ(app->CurrentObjectName(), "");
-    EXPECT_EQ(ErrorOf([&] { app->DoCmd()->DeleteObject(type, name + "2"); }), 7874);
+    EXPECT_EQ(
+        ErrorOf([&, &type = type, &name = name] { app->DoCmd()->DeleteObject(type, name + "2"); }),
+        7874);
   }
   EXPECT_FALSE(app->CurrentDb()->TableDefs()->Find("Customers2"));
   EXPECT_FALSE(app->CurrentDb()->QueryDefs()->Find("qryCustomers2"));

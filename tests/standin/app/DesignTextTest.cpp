@@ -129,6 +129,15 @@ TEST(DesignText, Version14FormsAndReportsCarryAChecksumAndOneNoSaveCtiLine) {
   EXPECT_NE(DesignTextForVersion(DesignKind::Form, bare, 14)
                 .find("    End\n    NoSaveCTIWhenDisabled =1\nEnd\n"),
             std::string::npos);
+  // Only that property line goes: a longer name, or a value that opens a block, is kept, so the
+  // kept text reads again.
+  const std::string similar =
+      "Version =20\nVersionRequired =20\nBegin Form\n    NoSaveCTIWhenDisabledX =1\n"
+      "    NoSaveCTIWhenDisabled = Begin\n    End\nEnd\n";
+  ASSERT_NO_THROW(ParseDesignText(DesignKind::Form, similar));
+  const std::string kept = CanonicalDesignText(DesignKind::Form, similar);
+  EXPECT_NE(kept.find("NoSaveCTIWhenDisabledX =1"), std::string::npos) << kept;
+  EXPECT_NO_THROW(ParseDesignText(DesignKind::Form, kept)) << kept;
   // Code after CodeBehindForm is never touched.
   const std::string code = "CodeBehindForm\nNoSaveCTIWhenDisabled = 1 ' a comment\n";
   EXPECT_NE(CanonicalDesignText(DesignKind::Form, "Version =20\n" + code).find("' a comment"),

@@ -641,7 +641,8 @@ TEST_F(DatabaseFileTest, UnsupportedSqlNamesWhatIsMissing) {
        {std::pair{"SELECT * FROM Customers LIMIT 5", "'LIMIT'"},
         std::pair{"SELECT * FROM Customers WHERE Name GLOB 'A*'", "'GLOB'"},
         std::pair{"SELECT Name FROM Customers ORDER BY Name COLLATE NOCASE", "'COLLATE'"}}) {
-    expectUnsupported([&] { db->OpenRecordset(sql, dbOpenSnapshot); }, Case{sql, word, 0});
+    expectUnsupported([&, sql = sql] { db->OpenRecordset(sql, dbOpenSnapshot); },
+                      Case{sql, word, 0});
   }
   db->Execute("CREATE TABLE Window (Limit LONG, Offset LONG)");
   db->Execute("INSERT INTO Window (Limit, Offset) VALUES (1, 2)");

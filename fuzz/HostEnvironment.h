@@ -1,0 +1,30 @@
+#pragma once
+// The process-wide state of the add-in for the fuzz targets that read files as the add-in
+// does: application data in the scratch folder, English texts, no log file, and (on request)
+// the Access stand-in with an open database. Made once per fuzzing process.
+#include <memory>
+
+#include "foundation/uGlobals.h"
+
+namespace standin {
+class StandinApplication;
+}
+
+namespace fuzz {
+
+class HostEnvironment {
+ public:
+  explicit HostEnvironment(bool withDatabase);
+  ~HostEnvironment();
+  HostEnvironment(const HostEnvironment&) = delete;
+  HostEnvironment& operator=(const HostEnvironment&) = delete;
+
+  tavro::TGlobals& globals() { return *globals_; }
+  standin::StandinApplication& application() { return *application_; }
+
+ private:
+  tavro::TGlobalsScope globals_;
+  std::shared_ptr<standin::StandinApplication> application_;
+};
+
+}  // namespace fuzz
