@@ -420,23 +420,30 @@ void TCommandBarControls::CreateDatabaseToolbar(host::office::CommandBar& toolba
 std::shared_ptr<CommandBarControl> TCommandBarControls::AddContextControl(
     CommandBarControls& menu, const std::string& menuName, const TCommand& command, bool popup,
     bool enabled, bool beginGroup) {
+  // Office sends a click to the sinks of every control with the same tag: the entry name alone
+  // would run a handler once for each menu that has the entry, so the menu is part of the tag.
+  return AddContextEntry(menu, CommandCaption(command), popup, enabled, beginGroup,
+                         command.CommandId, std::string(command.ContextEntry) + "@" + menuName,
+                         command.ContextMenuHandler());
+}
+
+std::shared_ptr<CommandBarControl> TCommandBarControls::AddContextEntry(
+    CommandBarControls& menu, const std::string& caption, bool popup, bool enabled, bool beginGroup,
+    int commandId, const std::string& tag, THandlerMethod handler) {
   auto control = AddTemporary(menu, popup);
   Controls().push_back(control);
   auto* button = dynamic_cast<host::office::CommandBarButton*>(control.get());
   TrappedStep("Context menu entry", [&] {
-    control->SetCaption(CommandCaption(command));
+    control->SetCaption(caption);
     control->SetEnabled(enabled);
-    control->SetHelpContextId(command.CommandId);
+    control->SetHelpContextId(commandId);
     control->SetBeginGroup(beginGroup);
     if (button != nullptr) button->SetStyle(host::office::msoButtonIconAndCaption);
-    // Office sends a click to the sinks of every control with the same tag: the entry name
-    // alone would run a handler once for each menu that has the entry, so the menu is part of
-    // the tag.
-    control->SetTag(std::string(command.ContextEntry) + "@" + menuName);
+    control->SetTag(tag);
   });
   if (button != nullptr) {
-    SetButtonFace(*button, command.CommandId);
-    ConnectClick(*control, command.ContextMenuHandler());
+    SetButtonFace(*button, commandId);
+    ConnectClick(*control, handler);
   }
   return control;
 }

@@ -95,6 +95,12 @@ class TCommandBarControls {
   void CreateDatabaseToolbar(host::office::CommandBar& toolbar);
   // The controls this object created or refreshes.
   TControlList& Controls();
+  // Adds a context-menu entry (caption, enabled, CommandId, begin group, icon-and-caption style,
+  // a tag of its own) with its face and, for a button with a handler, its click sink. Property
+  // errors are trapped so that face and sink still come.
+  std::shared_ptr<host::office::CommandBarControl> AddContextEntry(
+      host::office::CommandBarControls& menu, const std::string& caption, bool popup, bool enabled,
+      bool beginGroup, int commandId, const std::string& tag, THandlerMethod handler);
   // Enabled and visible state of every control in ControlList by its CommandId; an error
   // affects only the control being refreshed.
   void Refresh();

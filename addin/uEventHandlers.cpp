@@ -104,8 +104,13 @@ struct TSelectedObject {
 };
 
 TSelectedObject SelectedObject() {
-  host::Application& app = Host();
   TSelectedObject selected;
+  if (const auto& handlers = Globals().EventHandlers; handlers && handlers->ObjectOverride) {
+    selected.Type = handlers->ObjectOverride->first;
+    selected.Name = handlers->ObjectOverride->second;
+    return selected;
+  }
+  host::Application& app = Host();
   selected.Type = app.CurrentObjectType();
   if (selected.Type != host::acDefault) selected.Name = app.CurrentObjectName();
   return selected;

@@ -2,8 +2,14 @@
 // The command handlers: one method per command of the catalogue (uCommandCatalogue.h). The
 // ribbon, command-bar controls and the VBA editor's menus all end here. Handlers keep no state
 // between calls; they talk to the user themselves and never report a result to their caller.
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+namespace host::vbe {
+class VBE;
+}
 
 namespace tavro {
 
@@ -46,6 +52,20 @@ class TEventHandlers {
   void UpdateCurrentObject();
   void RevisionCurrentObject();
   void RevertCurrentObject();
+
+  // --- the component selected in the VBA editor (defined with the editor extension) ---
+  // Each asks the editor for its selection and does nothing when it maps to no object.
+  void VbExportComponent();
+  void VbImportComponent();
+  void VbCommitComponent();
+  void VbRevertComponent();
+  void VbUpdateComponent();
+  void VbRevisionComponent();
+  // The VBA editor, while its add-in object is connected.
+  std::shared_ptr<host::vbe::VBE> Editor;
+  // While set, the single-object commands act on this object (kind, name) instead of the
+  // host's selection.
+  std::optional<std::pair<int, std::string>> ObjectOverride;
 
   // Copies a statement of the selected table (statement code 7 or 29-35) or the SQL of the
   // selected query to the clipboard.
