@@ -12,9 +12,12 @@
 #include "addin/host/Access.h"
 #include "addin/host/Office.h"
 #include "addin/host/Ribbon.h"
+#include "addin/uAutoBuild.h"
 #include "addin/uCommandCatalogue.h"
+#include "addin/uDlgBusy.h"
 #include "addin/uDlgContextInfo.h"
 #include "addin/uTavro.h"
+#include "dialogs/uDlgSettings.h"
 #include "engine/uObjectIO.h"
 #include "engine/uSqlStatements.h"
 #include "engine/uTableFormat.h"
@@ -24,8 +27,10 @@
 #include "foundation/uObjectKinds.h"
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
+#include "platform/process/Process.h"
 #include "platform/process/Shell.h"
 #include "platform/ui/Ui.h"
+#include "vcs/uDlgWizard.h"
 #include "vcs/uSvnWizard.h"
 
 namespace tavro {
@@ -250,13 +255,13 @@ struct TDialogOutcome {
 
 enum class TDialogMode { Import, Export, Delete };
 
-// The import/export dialog in the given mode; nothing when it was cancelled (or cannot be shown
-// in this build, which the user is told).
+// The import/export dialog in the given mode; nothing when it was cancelled.
 std::optional<TDialogOutcome> RunObjectDialog(TDialogMode mode) {
-  static constexpr std::array<std::string_view, 3> kNames{
-      "TAVRO_ImportObjects", "TAVRO_ExportObjects", "TAVRO_DeleteObjects"};
-  TellNotAvailable(FindCommandByName(kNames[static_cast<int>(mode)]));
-  return std::nullopt;
+  static constexpr std::array<TImExportMode, 3> kModes{imImport, imExport, imDelete};
+  const TImExportOutcome outcome =
+      ShowImExportDialog(kModes[static_cast<int>(mode)], false, nullptr, PropertiesHooks());
+  if (!outcome.Accepted) return std::nullopt;
+  return TDialogOutcome{outcome.FailedObjectCount > 0};
 }
 
 // After a run with errors: the failure sound and, with logging on, the offer to open the log
@@ -322,7 +327,35 @@ void TEventHandlers::OpenFolder() {
 }
 
 void TEventHandlers::EditSettings() {
-  TellNotAvailable(FindCommandByName("TAVRO_EditSettings"));
+  TSettingsHooks hooks;
+  hooks.RunBusyStep = [](int step) { return RunBusyStep(step); };
+  hooks.RunTests = [] { return RunBusyTests(); };
+  if (Settings().VersionCheck) {
+    TVersionInfo info;
+    if (ReadVersionInfo(info)) hooks.VersionInfo = info;
+  }
+  hooks.StartUpdater = [] {
+    // The updater beside the add-in, given the host's process id to wait for.
+    const fs::path folder = Globals().ModuleFile.parent_path();
+    platform::StartDetached(
+        {folder / "tavro_updater", {std::to_string(Host().ProcessId())}, folder});
+    return true;
+  };
+  bool accepted = false;
+  bool updaterStarted = false;
+  int startLanguage = Settings().Language;
+  Active = false;
+  try {
+    TDlgSettings dialog(std::move(hooks));
+    accepted = dialog.exec() == QDialog::Accepted;
+    startLanguage = dialog.LanguageAtOpen();
+    updaterStarted = dialog.UpdateRequested();
+  } catch (...) {
+    Active = true;
+    throw;
+  }
+  Active = true;
+  AfterSettingsDialog(accepted, startLanguage, updaterStarted);
 }
 
 void TEventHandlers::AfterSettingsDialog(bool accepted, int startLanguage, bool updaterStarted) {
@@ -351,7 +384,7 @@ void TEventHandlers::AfterSettingsDialog(bool accepted, int startLanguage, bool 
 }
 
 void TEventHandlers::CreateProject() {
-  TellNotAvailable(FindCommandByName("TAVRO_CreateProject"));
+  tavro::CreateProject();
 }
 
 void TEventHandlers::RepositoryWizard() {
@@ -359,7 +392,17 @@ void TEventHandlers::RepositoryWizard() {
 }
 
 void TEventHandlers::AddDatabase() {
-  TellNotAvailable(FindCommandByName("TAVRO_AddDatabase"));
+  platform::Ui& ui = UserInterface();
+  if (!tavro::AddDatabase(true)) {
+    ui.ShowError(kCaption, GetText(686));
+    return;
+  }
+  // The first commit holds every object of the database.
+  const TImExportOutcome outcome = ShowImExportDialog(imExport, true, nullptr, PropertiesHooks());
+  if (outcome.FailedObjectCount > 0 || !outcome.Accepted) return ReportRunErrors(608, 609);
+  RunOnProjectFolder(tcCommit);
+  PlaySuccess();
+  ui.ShowInformation(kCaption, GetTextFmt(681, ""));
 }
 
 // --- TortoiseSVN on the project folder ---

@@ -7,6 +7,7 @@
 #include "addin/host/Access.h"
 #include "addin/host/Office.h"
 #include "addin/host/Ribbon.h"
+#include "addin/uAutoBuild.h"
 #include "addin/uCommandBars.h"
 #include "addin/uEventHandlers.h"
 #include "addin/uRibbon.h"
@@ -268,6 +269,7 @@ void TTavro::Update() {
 
   if (!firstUpdateDone_) {
     firstUpdateDone_ = true;
+    RunCommandLineBuild();
     if (globals.QuitAfterBuild) globals.Application->Quit(host::acQuitPrompt);
   }
 }

@@ -233,6 +233,9 @@ class Application {
   virtual void Echo(bool on, const std::string& statusBarText = {}) = 0;
   virtual void RefreshDatabaseWindow() = 0;
   virtual void Quit(AcQuitOption option = acQuitSaveAll) = 0;
+  // The status the host process ends with when it quits (0: success), for a build that ran
+  // without a person; a host that has none ignores it.
+  virtual void SetExitStatus(int status) { (void)status; }
 
   // The domain functions over a table or query of the open database (`domain`): DCount counts
   // the rows where `expression` is not Null ("*": every row) and the criteria hold; DFirst

@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A command whose dialog this build does not have says so instead of doing nothing.
 TEST_F(CommandTest, ACommandWithoutItsDialogSaysItIsNotAvailable) {
-  UiScript({"message Ok Exportieren..."});
+  UiScript({"message Ok Einrichtungs-Assistent..."});
   ConnectToWorkingCopy();
-  RibbonClick("TAVROButtonExport");
-  EXPECT_NE(UiLog().find("Der Befehl 'Exportieren...' steht in dieser Version noch nicht zur "
+  RibbonClick("TAVROButtonWizard");
+  EXPECT_NE(UiLog().find("Der Befehl 'Einrichtungs-Assistent...' steht in dieser Version noch nicht zur "
                          "Verfügung."),
             std::string::npos)
       << UiLog();

@@ -58,6 +58,7 @@ struct StandinApplication::State {
   std::vector<std::pair<std::string, com::Variant>> sessionOptions;
   std::optional<std::string> lastCompileError;
   bool quitRequested = false;
+  int exitStatus = 0;
   bool echo = true;
   std::string statusText;  // set by Echo; empty: the host's own
   bool maximized = false;

@@ -636,6 +636,14 @@ void StandinApplication::Quit(host::AcQuitOption option) {
   if (state_->quitHandler) state_->quitHandler();
 }
 
+void StandinApplication::SetExitStatus(int status) {
+  state_->exitStatus = status;
+}
+
+int StandinApplication::ExitStatus() const {
+  return state_->exitStatus;
+}
+
 bool StandinApplication::QuitRequested() const {
   return state_->quitRequested;
 }

@@ -67,6 +67,7 @@ class StandinApplication : public host::Application,
   void Echo(bool on, const std::string& statusBarText = {}) override;
   void RefreshDatabaseWindow() override;
   void Quit(host::AcQuitOption option = host::acQuitSaveAll) override;
+  void SetExitStatus(int status) override;
   int DCount(const std::string& expression, const std::string& domain,
              const std::string& criteria = {}) override;
   com::Variant DFirst(const std::string& expression, const std::string& domain,
@@ -119,6 +120,8 @@ class StandinApplication : public host::Application,
   // Runs every unit test of the open database.
   std::vector<UnitTestResult> RunUnitTests();
   bool QuitRequested() const;
+  // The status an add-in asked the process to end with; 0 unless one did.
+  int ExitStatus() const;
   bool EchoOn() const;
   // The status bar text the last Echo gave (empty: the host's own).
   std::string StatusText() const;

@@ -123,7 +123,9 @@ int main(int argc, char** argv) {
   if (!arguments.headless) window = std::make_unique<standin::HostWindow>(host);
   host.Start();
   try {
-    if (!arguments.file.empty() && !app->CurrentFile()) app->OpenCurrentDatabase(arguments.file);
+    if (!arguments.file.empty() && !app->CurrentFile() && !app->QuitRequested()) {
+      app->OpenCurrentDatabase(arguments.file);
+    }
   } catch (const std::exception& error) {
     std::cerr << "access-standin: " << error.what() << "\n";
     if (arguments.headless) return 1;
@@ -145,10 +147,11 @@ int main(int argc, char** argv) {
       code = runner.Run(script, arguments.script);
     }
     host.Close();
-    return code;
+    return code != 0 ? code : app->ExitStatus();
   }
   window->show();
-  const int code = qt.exec();
+  // A build from the command line may have quit the host before its window showed.
+  const int code = app->QuitRequested() ? 0 : qt.exec();
   host.Close();
-  return code;
+  return code != 0 ? code : app->ExitStatus();
 }
