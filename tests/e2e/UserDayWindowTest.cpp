@@ -1,0 +1,314 @@
+// A user's day by mouse: the add-in as built, registered with regsvr32 and loaded by the Access
+// stand-in's window in the offscreen platform, with a project folder that is a Subversion
+// working copy. The user clicks the ribbon (versions 12 and 14) and the context menu of an
+// object in every version; the files, the working copy and the desktop's "open" are checked
+// after. Each window is kept as a picture (the guide's pictures come from these).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry/Registry.h"
+#include "standins/access/app/Application.h"
+#include "standins/access/ui/BuiltinBars.h"
+#include "standins/access/ui/Host.h"
+#include "standins/access/window/HostWindow.h"
+#include "support/CapturedRun.h"
+#include "support/EnvGuard.h"
+#include "support/TempDir.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::EnvGuard;
+
+const fs::path kBuild = TAVRO_BINARY_DIR;
+
+constexpr const char* kModuleText =
+    "Attribute VB_Name = \"basStart\"\r\nOption Compare Database\r\nOption Explicit\r\n\r\n"
+    "Public Sub Main()\r\n    DoCmd.OpenForm \"frmCustomers\"\r\nEnd Sub\r\n";
+
+fs::path Picture(const std::string& name) {
+  const fs::path folder = kBuild / "test-output" / "e2e";
+  fs::create_directories(folder);
+  return folder / name;
+}
+
+void Save(QWidget& widget, const std::string& name) {
+  QApplication::processEvents();
+  ASSERT_TRUE(widget.grab().save(QString::fromStdString(Picture(name).string()), "PNG")) << name;
+}
+
+QTreeWidgetItem* ItemNamed(QTreeWidget& tree, const QString& text) {
+  const auto found = tree.findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+QMenu* OpenMenu(const QString& name) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* menu = qobject_cast<QMenu*>(widget);
+    if (menu && menu->isVisible() && menu->objectName() == name) return menu;
+  }
+  return nullptr;
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class UserDayWindowTest : public ::testing::TestWithParam<int> {
+ protected:
+  UserDayWindowTest()
+      : registry_("TAVRO_REGISTRY_DIR", (tmp_.path() / "registry").string()),
+        appData_("APPDATA", (tmp_.path() / "appdata").string()),
+        ui_("TAVRO_UI_SCRIPT", (tmp_.path() / "answers.txt").string()),
+        open_("TAVRO_OPEN_COMMAND", (tmp_.path() / "open-recorder").string()),
+        headless_("TORTOISEPROC_HEADLESS", "1"),
+        tortoiseLog_("TORTOISEPROC_LOG", (tmp_.path() / "TortoiseProc.log").string()),
+        message_("TORTOISEPROC_MESSAGE", "basStart from its context menu"),
+        // The user ticks the new file in the commit dialog.
+        files_("TORTOISEPROC_FILES", "all") {}
+
+  void SetUp() override {
+    testsupport::WriteBytes(tmp_.path() / "answers.txt", "");
+    // The desktop's "open" records what it was given.
+    testsupport::WriteBytes(
+        tmp_.path() / "open-recorder",
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (tmp_.path() / "opened.txt").string() + "\"\n");
+    fs::permissions(tmp_.path() / "open-recorder", fs::perms::owner_all);
+    fs::create_directories(tmp_.path() / "appdata" / "TAVRO");
+    testsupport::WriteBytes(tmp_.path() / "appdata" / "TAVRO" / "tavro_svn.cfg",
+                            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<TAVRO>\n<Settings>\n"
+                            "<Language value=\"2000\"/>\n</Settings>\n</TAVRO>\n");
+
+    // As the user installs it: regsvr32 on the module, TortoiseProc registering itself.
+    const auto registered = Run(kBuild / "standins" / "regsvr32" / "regsvr32",
+                                {(kBuild / "addin" / "module" / "tavro_svn.so").string()});
+    ASSERT_EQ(registered.exitCode, 0) << registered.out << registered.err;
+    const auto tortoise = Run(TortoiseProc(), {"--register"});
+    ASSERT_EQ(tortoise.exitCode, 0) << tortoise.out << tortoise.err;
+
+    // The project folder: a working copy of a new repository, named beside the database.
+    project_ = tmp_.path() / "project";
+    ASSERT_EQ(Run("svnadmin", {"create", (tmp_.path() / "repository").string()}).exitCode, 0);
+    Svn({"checkout", "file://" + (tmp_.path() / "repository").string(), project_.string()});
+    const fs::path database = tmp_.path() / (Version() >= 12 ? "Orders.accdb" : "Orders.mdb");
+    testsupport::WriteBytes(fs::path(database).replace_extension(".tavro"),
+                            project_.string() + "\r\n");
+
+    host_ = std::make_unique<standin::StandinHost>(standin::HostOptions{
+        Version(), standin::HostLanguage::English, {}, tmp_.path() / "registry", {}});
+    window_ = std::make_unique<standin::HostWindow>(*host_);
+    host_->Start();
+    auto& app = *host_->App();
+    app.NewCurrentDatabase(database.string());
+    app.CurrentDb()->Execute("CREATE TABLE Customers (ID LONG, Name TEXT (50))");
+    testsupport::WriteBytes(tmp_.path() / "basStart.bas", kModuleText);
+    app.LoadFromText(host::acModule, "basStart", (tmp_.path() / "basStart.bas").string());
+    app.RefreshDatabaseWindow();
+    window_->resize(1000, 640);
+    window_->show();
+    window_->Refresh();
+    QApplication::processEvents();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    if (host_) host_->Close();
+    const std::string dialogs = ReadFile(tmp_.path() / "answers.txt.log");
+    EXPECT_EQ(dialogs.find("unexpected"), std::string::npos) << dialogs;
+  }
+
+  int Version() const { return GetParam(); }
+  std::string V() const { return "v" + std::to_string(Version()); }
+  static fs::path TortoiseProc() { return kBuild / "standins" / "tortoiseproc" / "TortoiseProc"; }
+
+  testsupport::CapturedRun Run(const fs::path& program, const std::vector<std::string>& args) {
+    return testsupport::RunCaptured(program, args, tmp_.path());
+  }
+  std::string Svn(const std::vector<std::string>& args) {
+    const auto run = Run("svn", args);
+    EXPECT_EQ(run.exitCode, 0) << "svn " << args.front() << ": " << run.err;
+    return run.out;
+  }
+
+  // How many runs TortoiseProc has finished (its own registration included).
+  int FinishedTortoiseRuns() const {
+    const std::string log = ReadFile(tmp_.path() / "TortoiseProc.log");
+    int finished = 0;
+    for (std::size_t at = 0; (at = log.find("] done: exit code", at)) != std::string::npos; ++at) {
+      ++finished;
+    }
+    return finished;
+  }
+
+  // Waits (generously) until TortoiseProc has finished `runs` runs in all; its log.
+  std::string WaitForTortoise(int runs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (FinishedTortoiseRuns() < runs && std::chrono::steady_clock::now() < deadline) {
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ReadFile(tmp_.path() / "TortoiseProc.log");
+  }
+
+  // Waits (generously) for the desktop's "open" and gives what it was handed.
+  std::string Opened() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(tmp_.path() / "opened.txt") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ReadFile(tmp_.path() / "opened.txt");
+  }
+
+  // A left click on the object in the navigation pane, then the right click's context menu.
+  QMenu* ContextMenuOf(const QString& object) {
+    auto* pane = window_->findChild<QTreeWidget*>("navigationPane");
+    if (pane == nullptr) return nullptr;
+    QTreeWidgetItem* item = ItemNamed(*pane, object);
+    if (item == nullptr) return nullptr;
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, pane->visualItemRect(item).center());
+    QApplication::processEvents();  // the window draws the selection anew
+    pane = window_->findChild<QTreeWidget*>("navigationPane");
+    item = ItemNamed(*pane, object);
+    const QPoint at = pane->visualItemRect(item).center();
+    QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, at);
+    // The offscreen platform sends no context-menu event for a right click.
+    emit pane->customContextMenuRequested(at);
+    return OpenMenu("contextMenu");
+  }
+
+  testsupport::TempDir tmp_;
+  EnvGuard registry_, appData_, ui_, open_, headless_, tortoiseLog_, message_, files_;
+  fs::path project_;
+  std::unique_ptr<standin::StandinHost> host_;
+  std::unique_ptr<standin::HostWindow> window_;
+};
+
+// The context menu of a selected module: "Export" writes its file into the project folder;
+// "TortoiseSVN" > "Commit" exports it and commits the project folder through TortoiseSVN.
+TEST_P(UserDayWindowTest, ContextMenuExportsAndCommitsTheSelectedObject) {
+  const std::string menuName = standin::ContextMenuOfType(host::acModule, Version());
+  QMenu* menu = ContextMenuOf("basStart");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(host_->App()->CurrentObjectName(), "basStart");
+  Save(*menu, "context-menu-" + V() + ".png");
+  auto* exportEntry =
+      menu->findChild<QAction*>(QString::fromStdString("cb:ExportTable@" + menuName));
+  ASSERT_NE(exportEntry, nullptr);
+  EXPECT_EQ(exportEntry->text().toStdString(), "Export");
+  ASSERT_TRUE(exportEntry->isEnabled());
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(exportEntry).center());
+  QApplication::processEvents();
+
+  const fs::path file = project_ / "M_basStart.def";
+  ASSERT_TRUE(fs::exists(file)) << ReadFile(tmp_.path() / "answers.txt.log");
+  EXPECT_NE(ReadFile(file).find("Public Sub Main()"), std::string::npos);
+  EXPECT_NE(Svn({"status", project_.string()}).find("M_basStart.def"), std::string::npos);
+
+  menu = ContextMenuOf("basStart");
+  ASSERT_NE(menu, nullptr);
+  auto* tortoise = menu->findChild<QMenu*>(QString::fromStdString("cb:TortoiseSub@" + menuName));
+  ASSERT_NE(tortoise, nullptr);
+  auto* commit = tortoise->findChild<QAction*>(
+      QString::fromStdString("cb:CommitSingle@" + menuName + "/TortoiseSub"));
+  ASSERT_NE(commit, nullptr);
+  ASSERT_TRUE(commit->isEnabled());
+  tortoise->popup(menu->mapToGlobal(menu->actionGeometry(tortoise->menuAction()).topRight()));
+  QApplication::processEvents();
+  Save(*tortoise, "context-tortoise-" + V() + ".png");
+  const int runsBefore = FinishedTortoiseRuns();
+  QTest::mouseClick(tortoise, Qt::LeftButton, {}, tortoise->actionGeometry(commit).center());
+  const std::string log = WaitForTortoise(runsBefore + 1);
+  EXPECT_NE(log.find("done: exit code 0"), std::string::npos) << log;
+  EXPECT_NE(Svn({"log", "file://" + (tmp_.path() / "repository").string()})
+                .find("basStart from its context menu"),
+            std::string::npos);
+  EXPECT_EQ(Svn({"status", project_.string()}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UserDayWindowTest, ::testing::Values(9, 11, 12, 14),
+                         [](const auto& info) { return "Access" + std::to_string(info.param); });
+
+class UserDayRibbonTest : public UserDayWindowTest {};
+
+// The add-in's ribbon group as the user sees it; "Open folder" hands the project folder to the
+// desktop.
+TEST_P(UserDayRibbonTest, RibbonShowsTheAddInAndOpensTheProjectFolder) {
+  auto* ribbon = window_->findChild<QTabWidget*>("ribbon");
+  ASSERT_NE(ribbon, nullptr);
+  auto* group = ribbon->findChild<QGroupBox*>("GroupTavro");
+  ASSERT_NE(group, nullptr);
+  for (int i = 0; i < ribbon->count(); ++i) {
+    if (ribbon->widget(i)->isAncestorOf(group)) ribbon->setCurrentIndex(i);
+  }
+  QApplication::processEvents();
+  Save(*window_, "ribbon-" + V() + ".png");
+
+  ribbon = window_->findChild<QTabWidget*>("ribbon");
+  auto* folder = ribbon->findChild<QToolButton*>("TAVROButtonFolder");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(folder->isEnabled());
+  QTest::mouseClick(folder, Qt::LeftButton);
+  EXPECT_NE(Opened().find(project_.string()), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UserDayRibbonTest, ::testing::Values(12, 14),
+                         [](const auto& info) { return "Access" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class UserDayMenuTest : public UserDayWindowTest {};
+
+// Without a ribbon the add-in's commands are in Tools > TAVRO-SVN: "Open Folder..." hands the
+// project folder to the desktop.
+TEST_P(UserDayMenuTest, ToolsMenuOpensTheProjectFolder) {
+  auto* tools = window_->menuBar()->findChild<QMenu*>("cb:Tools");
+  ASSERT_NE(tools, nullptr);
+  tools->popup(window_->mapToGlobal(QPoint(40, 20)));
+  QApplication::processEvents();
+  auto* popup = tools->findChild<QMenu*>("cb:TAVRO-SVN");
+  ASSERT_NE(popup, nullptr);
+  popup->popup(tools->mapToGlobal(tools->actionGeometry(popup->menuAction()).topRight()));
+  QApplication::processEvents();
+  Save(*window_, "window-" + V() + ".png");
+  Save(*popup, "menu-" + V() + ".png");
+  QAction* open = nullptr;
+  for (QAction* action : popup->actions()) {
+    if (action->text() == "Open Folder...") open = action;
+  }
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(open->isEnabled());
+  QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(open).center());
+  EXPECT_NE(Opened().find(project_.string()), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UserDayMenuTest, ::testing::Values(9, 11),
+                         [](const auto& info) { return "Access" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace e2e
