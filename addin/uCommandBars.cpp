@@ -48,15 +48,20 @@ void TOfficeEBaseSink::SetHandler(std::function<void()> handler) {
 
 void TOfficeEBaseSink::Connect(com::IConnectionPointContainer& source) {
   Disconnect();
-  com::ComPtr<com::IConnectionPoint> point;
-  com::ThrowIfFailed(
-      source.FindConnectionPoint(eventIid_, reinterpret_cast<com::IConnectionPoint**>(point.put())),
-      "Finding the event " + eventIid_.ToString());
-  std::uint32_t cookie = 0;
-  com::ThrowIfFailed(point->Advise(static_cast<com::IDispatch*>(sink_.get()), &cookie),
-                     "Connecting to the event " + eventIid_.ToString());
-  point_ = std::move(point);
-  cookie_ = cookie;
+  try {
+    com::ComPtr<com::IConnectionPoint> point;
+    com::ThrowIfFailed(source.FindConnectionPoint(
+                           eventIid_, reinterpret_cast<com::IConnectionPoint**>(point.put())),
+                       "Finding the event " + eventIid_.ToString());
+    std::uint32_t cookie = 0;
+    com::ThrowIfFailed(point->Advise(static_cast<com::IDispatch*>(sink_.get()), &cookie),
+                       "Connecting to the event " + eventIid_.ToString());
+    point_ = std::move(point);
+    cookie_ = cookie;
+  } catch (const com::ComError& e) {
+    throw com::ComError(
+        e.code(), platform::Format("Unable to connect %s.\r%s", "TOfficeEBaseSink", e.what()));
+  }
 }
 
 void TOfficeEBaseSink::Disconnect() noexcept {

@@ -9,6 +9,7 @@
 
 #include "AddinFixture.h"
 #include "addin/host/Office.h"
+#include "addin/uCommandBars.h"
 #include "standins/access/app/Application.h"
 #include "standins/access/ui/Host.h"
 
@@ -244,6 +245,31 @@ INSTANTIATE_TEST_SUITE_P(
                  .selectedType = host::acTable,
                  .expected = {{"table 5", "enabled hidden"}, {"table 36", "disabled hidden"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace addintest
+
+namespace addintest {
+namespace {
+
+// A sink offered to a source without its event says which sink failed and why.
+TEST_F(ConnectedAddinTest, SinkOnTheWrongSourceNamesTheFailure) {
+  StartHost(11);
+  host::office::FindControlOptions find;
+  find.tag = "TAVRO_OpenFolder";
+  const auto control = Host().Bars().Item("Database")->FindControl(find);
+  ASSERT_TRUE(control);
+  auto& button = dynamic_cast<host::office::CommandBarButton&>(*control);
+  tavro::TOfficeCommandBarsEvents events;
+  try {
+    events.Connect(*button.Events());
+    FAIL() << "connected to a button's click events";
+  } catch (const com::ComError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Unable to connect TOfficeEBaseSink.\r", 0), 0u)
+        << e.what();
+  }
+  EXPECT_FALSE(events.Connected());
+}
 
 }  // namespace
 }  // namespace addintest
