@@ -8,8 +8,8 @@
 namespace tavro {
 
 // The "file://" URL of a repository folder, every character outside the unreserved set and "/"
-// percent-encoded (blanks, letters beyond ASCII and "@", which Subversion would read as a peg
-// revision).
+// percent-encoded (blanks, letters beyond ASCII, "@", "#", "%"). Subversion decodes "%40" back to
+// "@": whoever hands the URL to svn closes it with "@" (as TortoiseProc does).
 std::string RepositoryUrl(const std::filesystem::path& repositoryFolder);
 
 // Asks whether to go on when the source or repository folder already exists (texts 682-685);
