@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -97,9 +103,10 @@ class UserDayWindowTest : public ::testing::TestWithParam<int> {
         "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (tmp_.path() / "opened.txt").string() + "\"\n");
     fs::permissions(tmp_.path() / "open-recorder", fs::perms::owner_all);
     fs::create_directories(tmp_.path() / "appdata" / "TAVRO");
-    testsupport::WriteBytes(tmp_.path() / "appdata" / "TAVRO" / "tavro_svn.cfg",
-                            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<TAVRO>\n<Settings>\n"
-                            "<Language value=\"2000\"/>\n</Settings>\n</TAVRO>\n");
+    testsupport::WriteBytes(
+        tmp_.path() / "appdata" / "TAVRO" / "tavro_svn.cfg",
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<TAVRO>\n<Settings>\n"
+        "<Language value=\"2000\"/>\n<VersionCheck value=\"False\"/>\n</Settings>\n</TAVRO>\n");
 
     // As the user installs it: regsvr32 on the module, TortoiseProc registering itself.
     const auto registered = Run(kBuild / "standins" / "regsvr32" / "regsvr32",
@@ -308,6 +315,93 @@ TEST_P(UserDayMenuTest, ToolsMenuOpensTheProjectFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UserDayMenuTest, ::testing::Values(9, 11),
+                         [](const auto& info) { return "Access" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class UserDaySettingsTest : public UserDayWindowTest {
+ protected:
+  // Clicks the tab of `page` in the tab widget as the user does.
+  static void ClickTab(QTabWidget& tabs, const char* page) {
+    const int index = tabs.indexOf(tabs.findChild<QWidget*>(page));
+    ASSERT_GE(index, 0) << page;
+    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(index).center());
+    ASSERT_EQ(tabs.currentIndex(), index) << page;
+  }
+};
+
+// The ribbon's "Settings": the user picks the folder style and the tables' data, confirms with
+// OK, and the next export of a table follows: Tables/Customers.def, with the records.
+TEST_P(UserDaySettingsTest, SettingsDialogChangesTheNamingStyleAndTheExportFollows) {
+  host_->App()->CurrentDb()->Execute("INSERT INTO Customers (ID, Name) VALUES (1, 'Anna Berg')");
+  bool handled = false;
+  QTimer watcher;  // the dialog is modal: it is handled from the event loop it runs
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    QDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && widget->objectName() == "TDlgSettings") {
+        dialog = qobject_cast<QDialog*>(widget);
+      }
+    }
+    if (dialog == nullptr) return;
+    watcher.stop();
+    handled = true;
+    auto* pages = dialog->findChild<QTabWidget*>("pcOptionPages");
+    ASSERT_NE(pages, nullptr);
+    ClickTab(*pages, "tsOptions");
+    auto* folderStyle = dialog->findChild<QRadioButton*>("grpNamingPrefs_2");
+    ASSERT_NE(folderStyle, nullptr);
+    QTest::mouseClick(folderStyle, Qt::LeftButton, {}, QPoint(8, folderStyle->height() / 2));
+    EXPECT_TRUE(folderStyle->isChecked());
+    Save(*dialog, "settings-options.png");
+    ClickTab(*pages, "tsTableOptions");
+    auto* data = dialog->findChild<QCheckBox*>("chkExportData");
+    ASSERT_NE(data, nullptr);
+    // On its box: the check box is as wide as the page, its text is not.
+    if (!data->isChecked())
+      QTest::mouseClick(data, Qt::LeftButton, {}, QPoint(8, data->height() / 2));
+    EXPECT_TRUE(data->isChecked());
+    Save(*dialog, "settings-tables.png");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+  });
+  watcher.start();
+
+  auto* ribbon = window_->findChild<QTabWidget*>("ribbon");
+  ASSERT_NE(ribbon, nullptr);
+  for (int i = 0; i < ribbon->count(); ++i) {
+    if (ribbon->widget(i)->findChild<QToolButton*>("TAVROButtonSettings"))
+      ribbon->setCurrentIndex(i);
+  }
+  auto* settings = ribbon->findChild<QToolButton*>("TAVROButtonSettings");
+  ASSERT_NE(settings, nullptr);
+  QTest::mouseClick(settings, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_TRUE(handled) << "the settings dialog did not open";
+
+  const std::string menuName = standin::ContextMenuOfType(host::acTable, Version());
+  QMenu* menu = ContextMenuOf("Customers");
+  ASSERT_NE(menu, nullptr);
+  auto* exportEntry =
+      menu->findChild<QAction*>(QString::fromStdString("cb:ExportTable@" + menuName));
+  ASSERT_NE(exportEntry, nullptr);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(exportEntry).center());
+  QApplication::processEvents();
+  const fs::path file = project_ / "Tables" / "Customers.def";
+  ASSERT_TRUE(fs::exists(file)) << ReadFile(tmp_.path() / "answers.txt.log");
+  EXPECT_FALSE(fs::exists(project_ / "T_Customers.def"));
+  std::string data = ReadFile(file);
+  if (fs::exists(project_ / "Tables" / "Customers.dat")) {
+    data += ReadFile(project_ / "Tables" / "Customers.dat");
+  }
+  EXPECT_NE(data.find("Anna Berg"), std::string::npos) << data;
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UserDaySettingsTest, ::testing::Values(12),
                          [](const auto& info) { return "Access" + std::to_string(info.param); });
 
 }  // namespace
