@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -402,6 +403,46 @@ TEST_P(UserDaySettingsTest, SettingsDialogChangesTheNamingStyleAndTheExportFollo
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UserDaySettingsTest, ::testing::Values(12),
+                         [](const auto& info) { return "Access" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class UserDayVbeTest : public UserDayWindowTest {};
+
+// The VBA editor: the add-in's popup in its menu bar, and "Export" in the project window's
+// context menu writes the selected module's file.
+TEST_P(UserDayVbeTest, ProjectWindowExportsTheSelectedModule) {
+  QMainWindow* vbe = window_->ShowVbe();
+  ASSERT_NE(vbe, nullptr);
+  EXPECT_NE(vbe->menuBar()->findChild<QMenu*>("cb:TAVRO-SVN"), nullptr);
+  auto* project = vbe->findChild<QTreeWidget*>("projectWindow");
+  ASSERT_NE(project, nullptr);
+  QTreeWidgetItem* module = ItemNamed(*project, "basStart");
+  ASSERT_NE(module, nullptr);
+  const QRect rect = project->visualItemRect(module);
+  QTest::mouseClick(project->viewport(), Qt::LeftButton, {}, rect.center());
+  ASSERT_EQ(host_->App()->SelectedComponentName(), "basStart");
+  QApplication::processEvents();
+  Save(*vbe, "vbe-" + V() + ".png");
+  emit project->customContextMenuRequested(rect.center());
+  QMenu* menu = OpenMenu("projectMenu");
+  ASSERT_NE(menu, nullptr);
+  Save(*menu, "vbe-project-menu-" + V() + ".png");
+  auto* exportEntry = menu->findChild<QAction*>("cb:VBExport");
+  ASSERT_NE(exportEntry, nullptr);
+  ASSERT_TRUE(exportEntry->isEnabled());
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(exportEntry).center());
+  QApplication::processEvents();
+  const fs::path file = project_ / "M_basStart.def";
+  ASSERT_TRUE(fs::exists(file)) << ReadFile(tmp_.path() / "answers.txt.log");
+  EXPECT_NE(ReadFile(file).find("Public Sub Main()"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UserDayVbeTest, ::testing::Values(11, 14),
                          [](const auto& info) { return "Access" + std::to_string(info.param); });
 
 }  // namespace
