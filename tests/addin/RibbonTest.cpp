@@ -216,7 +216,7 @@ TEST_F(RibbonTest, CallbacksAnswerUnknownIdsAndImages) {
 TEST_F(RibbonTest, ClickRunsTheCommand) {
   StartHost(14);
   UiScript({"cancel"});
-  Host().Ribbon().Click("TAVROMenuSettings");
+  Host().Ribbon().Click("TAVROMenuWizard");
   EXPECT_NE(UiLog().find("TAVRO"), std::string::npos) << UiLog();
 }
 

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The demo as a user runs it: twice in the same folder (the second run starts clean), from
+# another working folder, with a folder name holding a blank; then on a machine without svn.
+#   demo-test.sh BUILD_FOLDER
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$(mktemp -d -t "tavro demo test.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+folder="$work/the demo"
+check() {
+  if ! eval "$1"; then
+    echo "FAILED: $2" >&2
+    exit 1
+  fi
+}
+
+for run in 1 2; do
+  echo "--- run $run"
+  (cd "$work" && TAVRO_BUILD_DIR="$build" bash "$root/scripts/demo-run" "$folder") > "$work/out$run.txt" 2>&1 || {
+    cat "$work/out$run.txt"
+    echo "FAILED: the demo's run $run ended with an error" >&2
+    exit 1
+  }
+  cat "$work/out$run.txt"
+  revisions=$(svn log -q "file://$folder/appdata/TAVRO/Repositories/Orders" | grep -c '^r[0-9]')
+  check '[[ $revisions -eq 2 ]]' "run $run: the repository should hold the two commits, it holds $revisions"
+  check '[[ -z "$(svn status "$folder/project")" ]]' "run $run: the working copy is not clean"
+  check 'grep -q "scripts/demo --gui" "$work/out$run.txt"' "run $run: the demo does not end with the --gui command"
+  check 'grep -q "each the same as in the original" "$work/out$run.txt"' \
+    "run $run: the fresh database was not compared with the original"
+done
+
+# The committed files hold what the database held, in the project folder's names.
+project="$folder/project"
+check 'ls "$project" | grep -q "frmCustomers"' "the form's file is missing: $(ls "$project")"
+check 'svn cat "$project"/*frmCustomers* | iconv -f UTF-16LE -t UTF-8 2>/dev/null | grep -q "Our customers" ||
+       svn cat "$project"/*frmCustomers* | grep -q "Our customers"' "the committed form lacks the changed caption"
+check 'grep -rq "Bremen" "$project"' "the committed table data lacks the changed city"
+
+# Without svn the demo says what to install and fails before doing anything.
+bin="$work/bin"
+mkdir -p "$bin"
+for tool in bash dirname cat sed mkdir pwd; do ln -sf "$(command -v "$tool")" "$bin/$tool"; done
+set +e
+PATH="$bin" TAVRO_BUILD_DIR="$build" "$bin/bash" "$root/scripts/demo-run" "$work/no-svn" > "$work/nosvn.txt" 2>&1
+code=$?
+set -e
+cat "$work/nosvn.txt"
+check '[[ $code -ne 0 ]]' "without svn the demo must fail"
+check 'grep -q "apt-get install subversion" "$work/nosvn.txt"' "without svn the demo must say what to install"
+echo "demo test passed"
