@@ -638,7 +638,11 @@ void TSettingsManager::ReadDatabaseSettings(std::vector<std::string>& lines,
                                             const std::string& file) const {
   const std::filesystem::path path =
       file.empty() ? DatabaseSettingsFile() : std::filesystem::path(file);
-  if (platform::PathExists(path)) lines = platform::ReadTextLines(path);
+  try {
+    if (platform::PathExists(path)) lines = platform::ReadTextLines(path);
+  } catch (const std::exception& e) {
+    LogOrTrace("[ERR] Database settings could not be read: " + std::string(e.what()));
+  }
 }
 
 bool TSettingsManager::WriteDatabaseSettings(const std::string& projectFolder,

@@ -144,7 +144,9 @@ class TSettingsManager {
   void SetTableProperties(std::string_view text);
 
   // The lines of a per-database file (`file`, or the one of the open database when empty)
-  // replace `lines` when the file exists.
+  // replace `lines` when the file exists. A file that cannot be read as text (a byte the ANSI
+  // code page does not have, a file that cannot be opened) leaves `lines` as they are and is
+  // logged.
   void ReadDatabaseSettings(std::vector<std::string>& lines, const std::string& file = {}) const;
   // Writes the twelve lines of the open database's per-database file (line 12: the naming style
   // in force), in the ANSI code page or, when a value has no byte there, as UTF-8 with a

@@ -12,10 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto file = fuzz::ScratchFolder() / "Fuzz.dat";
   fuzz::WriteInputFile(file, fuzz::Bytes(data, size));
   try {
-    tavro::TDataFileReader reader(file);
+    tavro::TXmlRowReader reader(file, "TableData");
     std::vector<tavro::TFieldValue> row;
     while (reader.Next(row)) {
     }
+    (void)reader.Stamp();
   } catch (const std::runtime_error&) {
   }
   return 0;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -78,6 +79,27 @@ TEST_F(SettingsFaultsTest, ConfigurationFolderThatCannotBeWrittenGivesFalseAndKe
   EXPECT_EQ(reloaded.Language, 2000);
   EXPECT_EQ(reloaded.GetTableProperties(), "Description");
   EXPECT_EQ(reloaded.NamingPref, 2);
+}
+
+TEST_F(SettingsFaultsTest, DatabaseSettingsFileWithAByteTheAnsiCodePageLacksKeepsTheLines) {
+  TSettingsManager settings(false);
+  // Not UTF-8 ("\xDC" alone), so read as ANSI, where 0x90 has no character.
+  const std::filesystem::path file = tmp / "Orders.tavro";
+  WriteBytes(file,
+             "/work/\xDC"
+             "bersicht\r\nAfter\x90\r\n");
+  std::vector<std::string> lines{"kept"};
+  EXPECT_NO_THROW(settings.ReadDatabaseSettings(lines, file.string()));
+  EXPECT_EQ(lines, std::vector<std::string>{"kept"});
+
+  // The same file without that byte is read.
+  WriteBytes(file,
+             "/work/\xDC"
+             "bersicht\r\nAfter\r\n");
+  settings.ReadDatabaseSettings(lines, file.string());
+  EXPECT_EQ(lines, (std::vector<std::string>{"/work/\xC3\x9C"
+                                             "bersicht",
+                                             "After"}));
 }
 
 }  // namespace
