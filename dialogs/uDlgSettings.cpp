@@ -42,7 +42,6 @@ constexpr int kPageCount = 8;
 constexpr const char* kPages[kPageCount] = {"tsObjects",   "tsTableOptions", "tsOptions",
                                             "tsExternals", "tsIntegration",  "tsBuild",
                                             "tsPruvit",    "tsInformation"};
-constexpr int kPageHelp[kPageCount] = {100, 200, 300, 100, 400, 400, 0, 500};
 constexpr std::string_view kTestFrameworkGuid = "{4D92B0E4-E59B-4DD5-8B52-B1AEF82B8941}";
 constexpr int kGerman = 1000;
 constexpr int kEnglish = 2000;
