@@ -175,6 +175,7 @@ class BarImpl final : public CommandBar, public std::enable_shared_from_this<Bar
   void Read(const pugi::xml_node& node);
   void SetDescription(std::string text) { description_ = std::move(text); }
   Hub& hub() const { return *hub_; }
+  const std::shared_ptr<Hub>& SharedHub() const { return hub_; }
 
  private:
   template <class T>
@@ -736,7 +737,7 @@ std::shared_ptr<ControlImpl> MakeControl(const std::shared_ptr<BarImpl>& bar, Ms
       return std::make_shared<ComboImpl>(bar, type, id, temporary);
     case office::msoControlPopup: {
       auto popup =
-          std::make_shared<PopupImpl>(bar, id, temporary, std::shared_ptr<Hub>(bar, &bar->hub()));
+          std::make_shared<PopupImpl>(bar, id, temporary, bar->SharedHub());
       popup->Init();
       return popup;
     }
@@ -1031,6 +1032,14 @@ class BarsImpl final : public StandinCommandBars {
     }
     hub_->loading = false;
   }
+  // The hub owns the bars and every bar shares the hub: the collection's end lets go of the
+  // bars, which then live only as long as someone still holds one of them.
+  ~BarsImpl() override {
+    hub_->byName.clear();
+    hub_->bars.clear();
+  }
+  BarsImpl(const BarsImpl&) = delete;
+  BarsImpl& operator=(const BarsImpl&) = delete;
 
   int Count() const override { return static_cast<int>(hub_->bars.size()); }
   ItemPtr Item(int index) const override {

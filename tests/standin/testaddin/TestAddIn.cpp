@@ -178,6 +178,14 @@ class TestAddIn final
     if (updatePoint_.first) updatePoint_.first->Unadvise(updatePoint_.second);
     updatePoint_ = {};
     Record();
+    // Like every well-behaved add-in, let go of the host's objects: they hold this add-in too.
+    context_.reset();
+    sinks_.clear();
+    updateSink_ = nullptr;
+    ribbon_ = nullptr;
+    addInInst_ = nullptr;
+    vbe_.reset();
+    app_.reset();
     return com::S_OK;
   }
   com::HRESULT OnAddInsUpdate(std::vector<com::Variant>&) override {
