@@ -91,14 +91,16 @@ TEST_F(TextsTest, HelpTopicsAndTheirPages) {
 TEST_F(TextsTest, ShowHelpTopicOpensThePage) {
   const std::filesystem::path record = tmp / "opened.txt";
   const std::filesystem::path recorder = tmp / "recorder.sh";
-  testsupport::WriteBytes(recorder, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + "'\n");
+  // The page is written aside and moved into place, so that a file seen is a file complete.
+  testsupport::WriteBytes(recorder, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() +
+                                        ".part' && mv '" + record.string() + ".part' '" +
+                                        record.string() + "'\n");
   std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
   testsupport::EnvGuard opener("TAVRO_OPEN_COMMAND", recorder.string());
   ShowHelpTopic(700);
-  for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) {
+  for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ReadBytes(record), (ModuleFolder() / "tavro_svn.help" / "export.html").string());
 
   // An opener that cannot start does not reach the caller.
