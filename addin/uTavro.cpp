@@ -14,6 +14,7 @@
 #include "addin/uTypeLibrary.h"
 #include "addin/uUserInterface.h"
 #include "engine/uObjectIO.h"
+#include "engine/uTableFormat.h"
 #include "foundation/uAccessUtils.h"
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
@@ -46,6 +47,18 @@ void Trapped(std::string_view what, F&& step) {
 // The host's version text ("11.0") and its major version (11).
 std::string VersionText(host::Application& app) {
   return app.SysCmd(host::acSysCmdAccessVer).toString();
+}
+
+// What imports killed half-way left in a database is cleared when it opens; a failure is
+// logged and the database stays open as it is.
+void ClearLeftoverTables(host::dao::Database& db) {
+  try {
+    ClearInterruptedImports(db);
+  } catch (const std::exception& e) {
+    if (const auto& log = Globals().LogWriter) {
+      log->AddEntry("[ERR] Clearing the tables of an interrupted import: " + std::string(e.what()));
+    }
+  }
 }
 
 int MajorVersion(std::string_view versionText) {
@@ -250,6 +263,7 @@ void TTavro::Update() {
   if (open && !settings.SettingsLoaded) settings.LoadSettings();
   // A newly opened database brings its own settings before the controls and the ribbon are
   // refreshed, so that they show its project folder at once.
+  if (!open) lastDatabase_.clear();  // the same database opened again is a change, too
   if (open) {
     const std::string name = CurrentDatabaseName();
     if (name != lastDatabase_) {
@@ -258,6 +272,7 @@ void TTavro::Update() {
         if (const auto db = globals.Application->CurrentDb()) {
           SetObjectProperty(*db, "Track Name AutoCorrect Info",
                             com::Variant(!settings.DisableCorrection), 10);
+          ClearLeftoverTables(*db);
         }
         settings.LoadSettings();
       }

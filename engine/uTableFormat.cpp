@@ -419,6 +419,22 @@ void ReplaceTable(dao::Database& db, const std::string& built, const std::string
 // Tables that an interrupted import of `name` left behind: a half-built "~newN_name" is
 // removed; a "~oldN_name" (a swap interrupted before swaps were one transaction) takes its
 // name back when no table has it, and is removed otherwise.
+// Clears one leftover of an interrupted import of `name`: a half-built table (`built`) is
+// removed; a copy of the replaced table takes the name back when no table has it, else it goes.
+void ClearLeftover(dao::Database& db, const std::string& leftover, bool built,
+                   const std::string& name) {
+  const auto tables = db.TableDefs();
+  if (built || tables->Find(name)) {
+    Log("[WRN] Removing the table '" + leftover + "' of an interrupted import.");
+    tables->Delete(leftover);
+  } else {
+    Log("[WRN] Restoring the table '" + name + "' from '" + leftover +
+        "' of an interrupted import.");
+    RenameTable(db, leftover, name);
+  }
+  tables->Refresh();
+}
+
 void ClearInterruptedImport(dao::Database& db, const std::string& name) {
   const auto tables = db.TableDefs();
   for (int n = 1;; ++n) {
@@ -426,21 +442,8 @@ void ClearInterruptedImport(dao::Database& db, const std::string& name) {
     const auto built = tables->Find(("~new" + suffix).substr(0, kMaxTableName));
     const auto old = tables->Find(("~old" + suffix).substr(0, kMaxTableName));
     if (!built && !old) return;
-    if (built) {
-      Log("[WRN] Removing the table '" + built->Name() + "' of an interrupted import.");
-      tables->Delete(built->Name());
-    }
-    if (old) {
-      if (tables->Find(name)) {
-        Log("[WRN] Removing the table '" + old->Name() + "' of an interrupted import.");
-        tables->Delete(old->Name());
-      } else {
-        Log("[WRN] Restoring the table '" + name + "' from '" + old->Name() +
-            "' of an interrupted import.");
-        RenameTable(db, old->Name(), name);
-      }
-    }
-    tables->Refresh();
+    if (built) ClearLeftover(db, built->Name(), true, name);
+    if (old) ClearLeftover(db, old->Name(), false, name);
   }
 }
 
@@ -560,6 +563,35 @@ std::string CleanTagName(std::string_view text) {
     }
   }
   return result;
+}
+
+void ClearInterruptedImports(dao::Database& db) {
+  std::vector<std::string> leftovers;
+  {
+    const auto records =
+        db.OpenRecordset("SELECT Name FROM MSysObjects WHERE Type=1 AND Left$(Name,1)='~'",
+                         dao::dbOpenSnapshot, dao::dbReadOnly);
+    for (; !records->Eof(); records->MoveNext()) {
+      leftovers.push_back(records->Value("Name").toString());
+    }
+  }
+  for (const std::string& leftover : leftovers) {
+    // "~new" or "~old", a number, "_" and the name of the table the import was for.
+    const std::string_view tag = std::string_view(leftover).substr(0, 4);
+    if (tag != "~new" && tag != "~old") continue;
+    std::size_t at = 4;
+    while (at < leftover.size() && leftover[at] >= '0' && leftover[at] <= '9') ++at;
+    if (at == 4 || at + 1 >= leftover.size() || leftover[at] != '_') continue;
+    const bool built = tag == "~new";
+    if (!built && leftover.size() >= kMaxTableName) {
+      // The table's name may be cut short here: which table the copy belongs to is not known
+      // for sure, so it stays.
+      Log("[WRN] The table '" + leftover +
+          "' of an interrupted import is kept: its name is too long to tell its table.");
+      continue;
+    }
+    ClearLeftover(db, leftover, built, leftover.substr(at + 1));
+  }
 }
 
 bool TableExists(const std::string& name) {

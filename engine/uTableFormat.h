@@ -29,8 +29,9 @@
 #include <string_view>
 
 namespace host::dao {
+class Database;
 class TableDef;
-}
+}  // namespace host::dao
 
 namespace tavro {
 
@@ -45,6 +46,11 @@ bool ExportTable(const std::string& tableName, const std::filesystem::path& file
 // kept intact until the new one is complete: with Overwrite on it is then replaced, otherwise
 // it is renamed first (name1, name2, ...). On any failure the database is left as it was.
 bool ImportTable(const std::filesystem::path& file);
+
+// Clears what imports killed half-way left in `db`: every half-built "~newN_name" table is
+// removed, and every "~oldN_name" copy takes its table's name back when no table has it and is
+// removed otherwise. Each step is logged as a warning; throws when the database refuses one.
+void ClearInterruptedImports(host::dao::Database& db);
 
 // True when the open database has a table whose name equals `name` exactly (case included);
 // any failure gives false.

@@ -142,6 +142,38 @@ TEST_F(LifecycleTest, ADatabaseChangeIsNoticedOnceInTheUpdateEvent) {
   EXPECT_NE(testsupport::ReadBytes(opened).find("zwei"), std::string::npos);
 }
 
+// Tables that an import killed half-way left behind are cleared when their database opens
+// again (also the same database, closed and opened), each with a warning in the log.
+TEST_F(LifecycleTest, LeftoversOfAnInterruptedImportAreClearedWhenTheDatabaseOpens) {
+  WriteConfiguration({{"Logging", "True"}});
+  fs::create_directories(Temp() / "drei");
+  StartHost(12);
+  const fs::path file = OpenDatabaseWithProject("Drei.accdb", Temp() / "drei");
+  for (const char* statement :
+       {"CREATE TABLE Kunden (Id LONG)", "CREATE TABLE [~new1_Kunden] (Id LONG)",
+        "CREATE TABLE [~old1_Orte] (Id LONG)", "INSERT INTO [~old1_Orte] (Id) VALUES (5)",
+        "CREATE TABLE [~Notizen] (Id LONG)"}) {
+    App()->CurrentDb()->Execute(statement);
+  }
+  App()->CloseCurrentDatabase();
+  App()->OpenCurrentDatabase(file.string());
+
+  const auto tables = App()->CurrentDb()->TableDefs();
+  EXPECT_TRUE(tables->Find("Kunden"));
+  EXPECT_FALSE(tables->Find("~new1_Kunden"));
+  EXPECT_FALSE(tables->Find("~old1_Orte"));
+  EXPECT_TRUE(tables->Find("~Notizen"));  // not an import's
+  ASSERT_TRUE(tables->Find("Orte"));
+  const auto rows = App()->CurrentDb()->OpenRecordset("SELECT Id FROM Orte");
+  ASSERT_FALSE(rows->Eof());
+  EXPECT_EQ(rows->Value("Id").toInt32(), 5);
+  const std::string log = testsupport::ReadBytes(Temp() / "appdata" / "TAVRO" / "tavro_svn.log");
+  EXPECT_NE(log.find("Removing the table '~new1_Kunden' of an interrupted import"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Restoring the table 'Orte' from '~old1_Orte'"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace addintest
 

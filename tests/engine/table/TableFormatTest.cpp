@@ -246,6 +246,34 @@ TEST_F(TableTest, LeftoversOfAnInterruptedImportAreClearedOrRestored) {
   EXPECT_EQ(Records("T1"), std::vector<Record>{{"7"}});
 }
 
+// The sweep when a database opens finds every import's leftovers, also of several tables, and
+// leaves other tables alone. A name cut at the longest table name loses its half-built table but
+// keeps its copy, since the table it belongs to is not known for sure.
+TEST_F(TableTest, EveryInterruptedImportsLeftoversAreClearedInOneSweep) {
+  const std::string longName(60, 'L');
+  for (const char* name :
+       {"T", "~new1_T", "~new2_T", "~old1_U", "~old3_V", "V", "~new_X", "~newA_Y", "~Notes"}) {
+    CreateTable(name, {{"N", dao::dbLong}});
+  }
+  AddRecord("~old1_U", {{"N", std::int32_t{5}}});
+  const std::string cutNew = ("~new1_" + longName).substr(0, 64);
+  const std::string cutOld = ("~old1_" + longName).substr(0, 64);
+  CreateTable(cutNew, {{"N", dao::dbLong}});
+  CreateTable(cutOld, {{"N", dao::dbLong}});
+  NewLogLines();
+
+  ClearInterruptedImports(*Db());
+  std::vector<std::string> expected{"T", "U", "V", "~Notes", "~newA_Y", "~new_X", cutOld};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(TableNames(), expected);
+  EXPECT_EQ(Records("U"), std::vector<Record>{{"5"}});
+  const auto log = NewLogLines();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find("[WRN]") != line.npos; }),
+            6)
+      << testing::PrintToString(log);
+}
+
 TEST_F(TableTest, WithoutOverwriteTheExistingTableIsRenamed) {
   CreateTable("T", {{"N", dao::dbLong}});
   AddRecord("T", {{"N", std::int32_t{7}}});
