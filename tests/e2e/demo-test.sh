@@ -37,6 +37,23 @@ check 'ls "$project" | grep -q "frmCustomers"' "the form's file is missing: $(ls
 check 'svn cat "$project"/*frmCustomers* | iconv -f UTF-16LE -t UTF-8 2>/dev/null | grep -q "Our customers" ||
        svn cat "$project"/*frmCustomers* | grep -q "Our customers"' "the committed form lacks the changed caption"
 check 'grep -rq "Bremen" "$project"' "the committed table data lacks the changed city"
+# What the navigation pane does not show went through the dialog's export, and the fresh
+# database built from the folder holds it again.
+check 'svn cat "$project/L_CustomersOrders.def" | grep -q "foreignname=\"CustomerID\""' \
+  "the committed relation lacks its field pair"
+check 'svn cat "$project/B_tbOrders.def" | grep -q "Caption value=\"Orders\""' \
+  "the committed command bar lacks the button in its popup"
+check 'svn cat "$project/X_Orders Import.def" | grep -c "INSERT INTO \[MSysIMEXColumns\]" | grep -qx 3' \
+  "the committed specification lacks its three columns"
+check 'svn cat "$project/Y_Properties.def" | grep -q "OrderTools.accdb"' \
+  "the committed properties lack the reference"
+check 'svn cat "$project/Y_Properties.def" | grep -q "name=\"AppTitle\""' \
+  "the committed properties lack the database property"
+rebuilt="$folder/logs/compare-rebuilt.out"
+for line in $'relation\tCustomersOrders' $'commandbar\ttbOrders' $'specification\tOrders Import' \
+  $'3\tOrderTools\t'; do
+  check 'grep -qF "$line" "$rebuilt"' "the fresh database lacks: $line"
+done
 
 # Without svn the demo says what to install and fails before doing anything.
 bin="$work/bin"
