@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -180,13 +181,17 @@ class UserDayWindowTest : public ::testing::TestWithParam<int> {
     return ReadFile(tmp_.path() / "TortoiseProc.log");
   }
 
-  // Waits (generously) for the desktop's "open" and gives what it was handed.
+  // Waits (generously) for the desktop's "open" and gives what it was handed: a whole line,
+  // as the recorder may have made its file and not yet written to it.
   std::string Opened() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!fs::exists(tmp_.path() / "opened.txt") && std::chrono::steady_clock::now() < deadline) {
+    std::string opened;
+    while (std::chrono::steady_clock::now() < deadline) {
+      opened = ReadFile(tmp_.path() / "opened.txt");
+      if (!opened.empty() && opened.back() == '\n') break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return ReadFile(tmp_.path() / "opened.txt");
+    return opened;
   }
 
   // A left click on the object in the navigation pane, then the right click's context menu.
@@ -443,6 +448,111 @@ TEST_P(UserDayVbeTest, ProjectWindowExportsTheSelectedModule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UserDayVbeTest, ::testing::Values(11, 14),
+                         [](const auto& info) { return "Access" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class UserDayExportDialogTest : public UserDayWindowTest {
+ protected:
+  // Clicks the row of the grid that shows `name` (a click checks or unchecks a row).
+  static void ClickRow(QTableView& grid, const QString& name) {
+    const QAbstractItemModel* model = grid.model();
+    ASSERT_NE(model, nullptr);
+    for (int row = 0; row < model->rowCount(); ++row) {
+      for (int column = 0; column < model->columnCount(); ++column) {
+        const QModelIndex index = model->index(row, column);
+        if (model->data(index).toString() != name) continue;
+        grid.scrollTo(index);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
+        return;
+      }
+    }
+    FAIL() << "no row " << name.toStdString() << " in " << grid.objectName().toStdString();
+  }
+  static void ClickTab(QTabWidget& tabs, const char* page) {
+    const int index = tabs.indexOf(tabs.findChild<QWidget*>(page));
+    ASSERT_GE(index, 0) << page;
+    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(index).center());
+    ASSERT_EQ(tabs.currentIndex(), index) << page;
+  }
+
+  // The button that opens the export dialog, as the user sees it: the ribbon's "Export"
+  // (versions 12 and 14) or the Database toolbar's (9 and 11).
+  QToolButton* ExportButton() {
+    if (Version() >= 12) {
+      auto* ribbon = window_->findChild<QTabWidget*>("ribbon");
+      if (ribbon == nullptr) return nullptr;
+      for (int i = 0; i < ribbon->count(); ++i) {
+        if (ribbon->widget(i)->findChild<QToolButton*>("TAVROButtonExport"))
+          ribbon->setCurrentIndex(i);
+      }
+      QApplication::processEvents();
+      return window_->findChild<QToolButton*>("TAVROButtonExport");
+    }
+    auto* toolbar = window_->findChild<QToolBar*>("bar:Database");
+    return toolbar == nullptr ? nullptr
+                              : toolbar->findChild<QToolButton*>("cb:TAVRO_ExportObjects");
+  }
+};
+
+// The export dialog opened by mouse: the user ticks a module and a table by clicking their rows,
+// confirms with OK, and exactly their files are written into the project folder.
+TEST_P(UserDayExportDialogTest, ExportDialogWritesTheObjectsClickedInIt) {
+  host_->App()->CurrentDb()->Execute("CREATE TABLE Orders (ID LONG)");
+  host_->App()->RefreshDatabaseWindow();
+  testsupport::WriteBytes(tmp_.path() / "answers.txt", "message Ok Export finished\n");
+  bool handled = false;
+  QTimer watcher;  // the dialog is modal: it is handled from the event loop it runs
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    QDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && widget->objectName() == "TDlgImExport")
+        dialog = qobject_cast<QDialog*>(widget);
+    }
+    auto* modules = dialog ? dialog->findChild<QTableView*>("gridModules") : nullptr;
+    if (modules == nullptr || modules->model()->rowCount() == 0) return;  // still filling
+    watcher.stop();
+    handled = true;
+    auto* pages = dialog->findChild<QTabWidget*>("pcObjects");
+    ASSERT_NE(pages, nullptr);
+    ClickTab(*pages, "tsModules");
+    ClickRow(*modules, "basStart");
+    ClickTab(*pages, "tsTables");
+    ClickRow(*dialog->findChild<QTableView*>("gridTables"), "Customers");
+    auto* ok = dialog->findChild<QPushButton*>("btnOK");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isEnabled());
+    Save(*dialog, "export-dialog-" + V() + ".png");
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+
+  QToolButton* button = ExportButton();
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  ASSERT_TRUE(button->isEnabled());
+  if (Version() < 12) {
+    Save(*window_, "toolbar-" + V() + ".png");
+    button = ExportButton();  // the window may have drawn its bars anew meanwhile
+    ASSERT_NE(button, nullptr);
+  }
+  watcher.start();
+  QTest::mouseClick(button, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_TRUE(handled) << "the export dialog did not open";
+
+  EXPECT_NE(ReadFile(project_ / "M_basStart.def").find("Public Sub Main()"), std::string::npos);
+  EXPECT_NE(ReadFile(project_ / "T_Customers.def").find("<TableDef name=\"Customers\""),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(project_ / "T_Orders.def")) << "a table nobody ticked was exported";
+  EXPECT_NE(ReadFile(tmp_.path() / "answers.txt.log").find("Export finished"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UserDayExportDialogTest, ::testing::Values(9, 11, 12, 14),
                          [](const auto& info) { return "Access" + std::to_string(info.param); });
 
 }  // namespace
