@@ -77,6 +77,22 @@ QMenu* OpenMenu(const QString& name) {
   return nullptr;
 }
 
+// The dialog of that object name while it is on screen.
+QDialog* ShownDialog(const QString& name) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->objectName() == name) return qobject_cast<QDialog*>(widget);
+  }
+  return nullptr;
+}
+
+// Clicks the tab of `page` in the tab widget as the user does.
+void ClickTab(QTabWidget& tabs, const char* page) {
+  const int index = tabs.indexOf(tabs.findChild<QWidget*>(page));
+  ASSERT_GE(index, 0) << page;
+  QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(index).center());
+  ASSERT_EQ(tabs.currentIndex(), index) << page;
+}
+
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
@@ -329,16 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, UserDayMenuTest, ::testing::Values(9, 11),
 namespace e2e {
 namespace {
 
-class UserDaySettingsTest : public UserDayWindowTest {
- protected:
-  // Clicks the tab of `page` in the tab widget as the user does.
-  static void ClickTab(QTabWidget& tabs, const char* page) {
-    const int index = tabs.indexOf(tabs.findChild<QWidget*>(page));
-    ASSERT_GE(index, 0) << page;
-    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(index).center());
-    ASSERT_EQ(tabs.currentIndex(), index) << page;
-  }
-};
+class UserDaySettingsTest : public UserDayWindowTest {};
 
 // The ribbon's "Settings": the user picks the folder style and the tables' data, confirms with
 // OK, and the next export of a table follows: Tables/Customers.def, with the records.
@@ -348,12 +355,7 @@ TEST_P(UserDaySettingsTest, SettingsDialogChangesTheNamingStyleAndTheExportFollo
   QTimer watcher;  // the dialog is modal: it is handled from the event loop it runs
   watcher.setInterval(20);
   QObject::connect(&watcher, &QTimer::timeout, [&] {
-    QDialog* dialog = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->isVisible() && widget->objectName() == "TDlgSettings") {
-        dialog = qobject_cast<QDialog*>(widget);
-      }
-    }
+    QDialog* dialog = ShownDialog("TDlgSettings");
     if (dialog == nullptr) return;
     watcher.stop();
     handled = true;
@@ -473,12 +475,6 @@ class UserDayExportDialogTest : public UserDayWindowTest {
     }
     FAIL() << "no row " << name.toStdString() << " in " << grid.objectName().toStdString();
   }
-  static void ClickTab(QTabWidget& tabs, const char* page) {
-    const int index = tabs.indexOf(tabs.findChild<QWidget*>(page));
-    ASSERT_GE(index, 0) << page;
-    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(index).center());
-    ASSERT_EQ(tabs.currentIndex(), index) << page;
-  }
 
   // The button that opens the export dialog, as the user sees it: the ribbon's "Export"
   // (versions 12 and 14) or the Database toolbar's (9 and 11).
@@ -509,11 +505,7 @@ TEST_P(UserDayExportDialogTest, ExportDialogWritesTheObjectsClickedInIt) {
   QTimer watcher;  // the dialog is modal: it is handled from the event loop it runs
   watcher.setInterval(20);
   QObject::connect(&watcher, &QTimer::timeout, [&] {
-    QDialog* dialog = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->isVisible() && widget->objectName() == "TDlgImExport")
-        dialog = qobject_cast<QDialog*>(widget);
-    }
+    QDialog* dialog = ShownDialog("TDlgImExport");
     auto* modules = dialog ? dialog->findChild<QTableView*>("gridModules") : nullptr;
     if (modules == nullptr || modules->model()->rowCount() == 0) return;  // still filling
     watcher.stop();
