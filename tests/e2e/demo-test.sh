@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The demo as a user runs it: twice in the same folder (the second run starts clean), from
-# another working folder, with a folder name holding a blank; then on a machine without svn.
+# The demo as a user runs it: a run whose step fails (svnadmin broken), then twice in the same
+# folder (each run starts clean), from another working folder, with a folder name holding a
+# blank; then on a machine without svn.
 #   demo-test.sh BUILD_FOLDER
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -14,6 +15,24 @@ check() {
     exit 1
   fi
 }
+
+# A step that fails: svnadmin cannot make the repository. The demo stops at that step, says
+# which and why, and exits with an error; the runs below start in the same folder after it.
+broken="$work/broken-bin"
+mkdir -p "$broken"
+printf '#!/bin/sh\necho "svnadmin: E200030: the disk is full" >&2\nexit 1\n' > "$broken/svnadmin"
+chmod +x "$broken/svnadmin"
+set +e
+(cd "$work" && PATH="$broken:$PATH" TAVRO_BUILD_DIR="$build" bash "$root/scripts/demo-run" "$folder") > "$work/broken.txt" 2>&1
+code=$?
+set -e
+cat "$work/broken.txt"
+check '[[ $code -ne 0 ]]' "the demo must fail when svnadmin fails"
+check 'grep -q "step \"Put the database under version control.*failed" "$work/broken.txt"' \
+  "the demo must name the step that failed"
+check 'grep -q "TortoiseProc: svnadmin: E200030: the disk is full" "$work/broken.txt"' \
+  "the demo must say why the step failed"
+check '! grep -q "^ 6\. " "$work/broken.txt"' "the demo must stop at the failed step"
 
 for run in 1 2; do
   echo "--- run $run"
