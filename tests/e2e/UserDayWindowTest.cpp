@@ -26,6 +26,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -458,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, UserDayVbeTest, ::testing::Values(11, 14),
 namespace e2e {
 namespace {
 
-class UserDayExportDialogTest : public UserDayWindowTest {
+class UserDayImExportDialogTest : public UserDayWindowTest {
  protected:
   // Clicks the row of the grid that shows `name` (a click checks or unchecks a row).
   static void ClickRow(QTableView& grid, const QString& name) {
@@ -476,66 +477,78 @@ class UserDayExportDialogTest : public UserDayWindowTest {
     FAIL() << "no row " << name.toStdString() << " in " << grid.objectName().toStdString();
   }
 
-  // The button that opens the export dialog, as the user sees it: the ribbon's "Export"
-  // (versions 12 and 14) or the Database toolbar's (9 and 11).
-  QToolButton* ExportButton() {
+  // The add-in's button of a command as the user sees it: on the ribbon (versions 12 and 14,
+  // by its id) or on the Database toolbar (9 and 11, by the command's name).
+  QToolButton* CommandButton(const char* ribbonId, const char* command) {
     if (Version() >= 12) {
       auto* ribbon = window_->findChild<QTabWidget*>("ribbon");
       if (ribbon == nullptr) return nullptr;
       for (int i = 0; i < ribbon->count(); ++i) {
-        if (ribbon->widget(i)->findChild<QToolButton*>("TAVROButtonExport"))
-          ribbon->setCurrentIndex(i);
+        if (ribbon->widget(i)->findChild<QToolButton*>(ribbonId)) ribbon->setCurrentIndex(i);
       }
       QApplication::processEvents();
-      return window_->findChild<QToolButton*>("TAVROButtonExport");
+      return window_->findChild<QToolButton*>(ribbonId);
     }
     auto* toolbar = window_->findChild<QToolBar*>("bar:Database");
     return toolbar == nullptr ? nullptr
-                              : toolbar->findChild<QToolButton*>("cb:TAVRO_ExportObjects");
+                              : toolbar->findChild<QToolButton*>(QString("cb:") + command);
+  }
+
+  // Clicks the command's button, waits for the import/export dialog it opens to list its
+  // modules, and hands the dialog and its page control to `handle` (the dialog is modal: it is
+  // handled from the event loop it runs). `picture` names the window's picture taken first.
+  void ClickIntoDialog(const char* ribbonId, const char* command, const std::string& picture,
+                       const std::function<void(QDialog&, QTabWidget&)>& handle) {
+    bool handled = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      QDialog* dialog = ShownDialog("TDlgImExport");
+      auto* modules = dialog ? dialog->findChild<QTableView*>("gridModules") : nullptr;
+      if (modules == nullptr || modules->model()->rowCount() == 0) return;  // still filling
+      watcher.stop();
+      handled = true;
+      auto* pages = dialog->findChild<QTabWidget*>("pcObjects");
+      ASSERT_NE(pages, nullptr);
+      handle(*dialog, *pages);
+    });
+    QToolButton* button = CommandButton(ribbonId, command);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    ASSERT_TRUE(button->isEnabled());
+    Save(*window_, picture);
+    button = CommandButton(ribbonId, command);  // the window may have drawn its bars anew
+    ASSERT_NE(button, nullptr);
+    watcher.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(handled) << "the dialog did not open";
+  }
+
+  static void ClickOk(QDialog& dialog, const std::string& picture) {
+    auto* ok = dialog.findChild<QPushButton*>("btnOK");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isEnabled());
+    Save(dialog, picture);
+    QTest::mouseClick(ok, Qt::LeftButton);
   }
 };
 
 // The export dialog opened by mouse: the user ticks a module and a table by clicking their rows,
 // confirms with OK, and exactly their files are written into the project folder.
-TEST_P(UserDayExportDialogTest, ExportDialogWritesTheObjectsClickedInIt) {
+TEST_P(UserDayImExportDialogTest, ExportDialogWritesTheObjectsClickedInIt) {
   host_->App()->CurrentDb()->Execute("CREATE TABLE Orders (ID LONG)");
   host_->App()->RefreshDatabaseWindow();
   testsupport::WriteBytes(tmp_.path() / "answers.txt", "message Ok Export finished\n");
-  bool handled = false;
-  QTimer watcher;  // the dialog is modal: it is handled from the event loop it runs
-  watcher.setInterval(20);
-  QObject::connect(&watcher, &QTimer::timeout, [&] {
-    QDialog* dialog = ShownDialog("TDlgImExport");
-    auto* modules = dialog ? dialog->findChild<QTableView*>("gridModules") : nullptr;
-    if (modules == nullptr || modules->model()->rowCount() == 0) return;  // still filling
-    watcher.stop();
-    handled = true;
-    auto* pages = dialog->findChild<QTabWidget*>("pcObjects");
-    ASSERT_NE(pages, nullptr);
-    ClickTab(*pages, "tsModules");
-    ClickRow(*modules, "basStart");
-    ClickTab(*pages, "tsTables");
-    ClickRow(*dialog->findChild<QTableView*>("gridTables"), "Customers");
-    auto* ok = dialog->findChild<QPushButton*>("btnOK");
-    ASSERT_NE(ok, nullptr);
-    EXPECT_TRUE(ok->isEnabled());
-    Save(*dialog, "export-dialog-" + V() + ".png");
-    QTest::mouseClick(ok, Qt::LeftButton);
-  });
-
-  QToolButton* button = ExportButton();
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->isVisible());
-  ASSERT_TRUE(button->isEnabled());
-  if (Version() < 12) {
-    Save(*window_, "toolbar-" + V() + ".png");
-    button = ExportButton();  // the window may have drawn its bars anew meanwhile
-    ASSERT_NE(button, nullptr);
-  }
-  watcher.start();
-  QTest::mouseClick(button, Qt::LeftButton);
-  QApplication::processEvents();
-  ASSERT_TRUE(handled) << "the export dialog did not open";
+  const std::string shot = "export-dialog-" + V() + ".png";
+  ClickIntoDialog("TAVROButtonExport", "TAVRO_ExportObjects", "window-export-" + V() + ".png",
+                  [shot](QDialog& dialog, QTabWidget& pages) {
+                    ClickTab(pages, "tsModules");
+                    ClickRow(*dialog.findChild<QTableView*>("gridModules"), "basStart");
+                    ClickTab(pages, "tsTables");
+                    ClickRow(*dialog.findChild<QTableView*>("gridTables"), "Customers");
+                    ClickOk(dialog, shot);
+                  });
 
   EXPECT_NE(ReadFile(project_ / "M_basStart.def").find("Public Sub Main()"), std::string::npos);
   EXPECT_NE(ReadFile(project_ / "T_Customers.def").find("<TableDef name=\"Customers\""),
@@ -544,7 +557,33 @@ TEST_P(UserDayExportDialogTest, ExportDialogWritesTheObjectsClickedInIt) {
   EXPECT_NE(ReadFile(tmp_.path() / "answers.txt.log").find("Export finished"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, UserDayExportDialogTest, ::testing::Values(9, 11, 12, 14),
+// The import dialog opened by mouse lists the project folder's files: the user ticks the
+// module whose file changed (as an update brings it), and the database takes the new text; the
+// module nobody ticked stays as it was.
+TEST_P(UserDayImExportDialogTest, ImportDialogReadsTheFileClickedInIt) {
+  testsupport::WriteBytes(
+      project_ / "M_basStart.def",
+      std::string(kModuleText) + "\r\nPublic Sub FromTheFolder()\r\nEnd Sub\r\n");
+  testsupport::WriteBytes(project_ / "M_basOther.def",
+                          "Attribute VB_Name = \"basOther\"\r\nOption Compare Database\r\n");
+  testsupport::WriteBytes(tmp_.path() / "answers.txt", "message Ok Import finished\n");
+  const std::string shot = "import-dialog-" + V() + ".png";
+  ClickIntoDialog("TAVROButtonImport", "TAVRO_ImportObjects", "window-import-" + V() + ".png",
+                  [shot](QDialog& dialog, QTabWidget& pages) {
+                    ClickTab(pages, "tsModules");
+                    ClickRow(*dialog.findChild<QTableView*>("gridModules"), "basStart");
+                    ClickOk(dialog, shot);
+                  });
+
+  const auto text = host_->App()->DesignObjectText(standin::DesignKind::Module, "basStart");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("Public Sub FromTheFolder()"), std::string::npos) << *text;
+  EXPECT_FALSE(host_->App()->DesignObjectText(standin::DesignKind::Module, "basOther"))
+      << "a module nobody ticked was imported";
+  EXPECT_NE(ReadFile(tmp_.path() / "answers.txt.log").find("Import finished"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UserDayImExportDialogTest, ::testing::Values(9, 11, 12, 14),
                          [](const auto& info) { return "Access" + std::to_string(info.param); });
 
 }  // namespace
