@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -500,6 +501,7 @@ class UserDayImExportDialogTest : public UserDayWindowTest {
   void ClickIntoDialog(const char* ribbonId, const char* command, const std::string& picture,
                        const std::function<void(QDialog&, QTabWidget&)>& handle) {
     bool handled = false;
+    QPointer<QToolButton> clicked;
     QTimer watcher;
     watcher.setInterval(20);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -511,6 +513,9 @@ class UserDayImExportDialogTest : public UserDayWindowTest {
       auto* pages = dialog->findChild<QTabWidget*>("pcObjects");
       ASSERT_NE(pages, nullptr);
       handle(*dialog, *pages);
+      // The click that opened the dialog is still being handled: the window must not have
+      // deleted its button while the dialog's work changed the database.
+      EXPECT_FALSE(clicked.isNull()) << "the window deleted the button whose click is running";
     });
     QToolButton* button = CommandButton(ribbonId, command);
     ASSERT_NE(button, nullptr);
@@ -519,6 +524,7 @@ class UserDayImExportDialogTest : public UserDayWindowTest {
     Save(*window_, picture);
     button = CommandButton(ribbonId, command);  // the window may have drawn its bars anew
     ASSERT_NE(button, nullptr);
+    clicked = button;
     watcher.start();
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
