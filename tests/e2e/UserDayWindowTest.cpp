@@ -12,10 +12,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -25,6 +27,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -74,6 +77,22 @@ QMenu* OpenMenu(const QString& name) {
     if (menu && menu->isVisible() && menu->objectName() == name) return menu;
   }
   return nullptr;
+}
+
+// The dialog of that object name while it is on screen.
+QDialog* ShownDialog(const QString& name) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->objectName() == name) return qobject_cast<QDialog*>(widget);
+  }
+  return nullptr;
+}
+
+// Clicks the tab of `page` in the tab widget as the user does.
+void ClickTab(QTabWidget& tabs, const char* page) {
+  const int index = tabs.indexOf(tabs.findChild<QWidget*>(page));
+  ASSERT_GE(index, 0) << page;
+  QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(index).center());
+  ASSERT_EQ(tabs.currentIndex(), index) << page;
 }
 
 std::string ReadFile(const fs::path& file) {
@@ -180,13 +199,17 @@ class UserDayWindowTest : public ::testing::TestWithParam<int> {
     return ReadFile(tmp_.path() / "TortoiseProc.log");
   }
 
-  // Waits (generously) for the desktop's "open" and gives what it was handed.
+  // Waits (generously) for the desktop's "open" and gives what it was handed: a whole line,
+  // as the recorder may have made its file and not yet written to it.
   std::string Opened() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!fs::exists(tmp_.path() / "opened.txt") && std::chrono::steady_clock::now() < deadline) {
+    std::string opened;
+    while (std::chrono::steady_clock::now() < deadline) {
+      opened = ReadFile(tmp_.path() / "opened.txt");
+      if (!opened.empty() && opened.back() == '\n') break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return ReadFile(tmp_.path() / "opened.txt");
+    return opened;
   }
 
   // A left click on the object in the navigation pane, then the right click's context menu.
@@ -324,16 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, UserDayMenuTest, ::testing::Values(9, 11),
 namespace e2e {
 namespace {
 
-class UserDaySettingsTest : public UserDayWindowTest {
- protected:
-  // Clicks the tab of `page` in the tab widget as the user does.
-  static void ClickTab(QTabWidget& tabs, const char* page) {
-    const int index = tabs.indexOf(tabs.findChild<QWidget*>(page));
-    ASSERT_GE(index, 0) << page;
-    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(index).center());
-    ASSERT_EQ(tabs.currentIndex(), index) << page;
-  }
-};
+class UserDaySettingsTest : public UserDayWindowTest {};
 
 // The ribbon's "Settings": the user picks the folder style and the tables' data, confirms with
 // OK, and the next export of a table follows: Tables/Customers.def, with the records.
@@ -343,12 +357,7 @@ TEST_P(UserDaySettingsTest, SettingsDialogChangesTheNamingStyleAndTheExportFollo
   QTimer watcher;  // the dialog is modal: it is handled from the event loop it runs
   watcher.setInterval(20);
   QObject::connect(&watcher, &QTimer::timeout, [&] {
-    QDialog* dialog = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->isVisible() && widget->objectName() == "TDlgSettings") {
-        dialog = qobject_cast<QDialog*>(widget);
-      }
-    }
+    QDialog* dialog = ShownDialog("TDlgSettings");
     if (dialog == nullptr) return;
     watcher.stop();
     handled = true;
@@ -443,6 +452,144 @@ TEST_P(UserDayVbeTest, ProjectWindowExportsTheSelectedModule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UserDayVbeTest, ::testing::Values(11, 14),
+                         [](const auto& info) { return "Access" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class UserDayImExportDialogTest : public UserDayWindowTest {
+ protected:
+  // Clicks the row of the grid that shows `name` (a click checks or unchecks a row).
+  static void ClickRow(QTableView& grid, const QString& name) {
+    const QAbstractItemModel* model = grid.model();
+    ASSERT_NE(model, nullptr);
+    for (int row = 0; row < model->rowCount(); ++row) {
+      for (int column = 0; column < model->columnCount(); ++column) {
+        const QModelIndex index = model->index(row, column);
+        if (model->data(index).toString() != name) continue;
+        grid.scrollTo(index);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
+        return;
+      }
+    }
+    FAIL() << "no row " << name.toStdString() << " in " << grid.objectName().toStdString();
+  }
+
+  // The add-in's button of a command as the user sees it: on the ribbon (versions 12 and 14,
+  // by its id) or on the Database toolbar (9 and 11, by the command's name).
+  QToolButton* CommandButton(const char* ribbonId, const char* command) {
+    if (Version() >= 12) {
+      auto* ribbon = window_->findChild<QTabWidget*>("ribbon");
+      if (ribbon == nullptr) return nullptr;
+      for (int i = 0; i < ribbon->count(); ++i) {
+        if (ribbon->widget(i)->findChild<QToolButton*>(ribbonId)) ribbon->setCurrentIndex(i);
+      }
+      QApplication::processEvents();
+      return window_->findChild<QToolButton*>(ribbonId);
+    }
+    auto* toolbar = window_->findChild<QToolBar*>("bar:Database");
+    return toolbar == nullptr ? nullptr
+                              : toolbar->findChild<QToolButton*>(QString("cb:") + command);
+  }
+
+  // Clicks the command's button, waits for the import/export dialog it opens to list its
+  // modules, and hands the dialog and its page control to `handle` (the dialog is modal: it is
+  // handled from the event loop it runs). `picture` names the window's picture taken first.
+  void ClickIntoDialog(const char* ribbonId, const char* command, const std::string& picture,
+                       const std::function<void(QDialog&, QTabWidget&)>& handle) {
+    bool handled = false;
+    QPointer<QToolButton> clicked;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      QDialog* dialog = ShownDialog("TDlgImExport");
+      auto* modules = dialog ? dialog->findChild<QTableView*>("gridModules") : nullptr;
+      if (modules == nullptr || modules->model()->rowCount() == 0) return;  // still filling
+      watcher.stop();
+      handled = true;
+      auto* pages = dialog->findChild<QTabWidget*>("pcObjects");
+      ASSERT_NE(pages, nullptr);
+      handle(*dialog, *pages);
+      // The click that opened the dialog is still being handled: the window must not have
+      // deleted its button while the dialog's work changed the database.
+      EXPECT_FALSE(clicked.isNull()) << "the window deleted the button whose click is running";
+    });
+    QToolButton* button = CommandButton(ribbonId, command);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    ASSERT_TRUE(button->isEnabled());
+    Save(*window_, picture);
+    button = CommandButton(ribbonId, command);  // the window may have drawn its bars anew
+    ASSERT_NE(button, nullptr);
+    clicked = button;
+    watcher.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(handled) << "the dialog did not open";
+  }
+
+  static void ClickOk(QDialog& dialog, const std::string& picture) {
+    auto* ok = dialog.findChild<QPushButton*>("btnOK");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isEnabled());
+    Save(dialog, picture);
+    QTest::mouseClick(ok, Qt::LeftButton);
+  }
+};
+
+// The export dialog opened by mouse: the user ticks a module and a table by clicking their rows,
+// confirms with OK, and exactly their files are written into the project folder.
+TEST_P(UserDayImExportDialogTest, ExportDialogWritesTheObjectsClickedInIt) {
+  host_->App()->CurrentDb()->Execute("CREATE TABLE Orders (ID LONG)");
+  host_->App()->RefreshDatabaseWindow();
+  testsupport::WriteBytes(tmp_.path() / "answers.txt", "message Ok Export finished\n");
+  const std::string shot = "export-dialog-" + V() + ".png";
+  ClickIntoDialog("TAVROButtonExport", "TAVRO_ExportObjects", "window-export-" + V() + ".png",
+                  [shot](QDialog& dialog, QTabWidget& pages) {
+                    ClickTab(pages, "tsModules");
+                    ClickRow(*dialog.findChild<QTableView*>("gridModules"), "basStart");
+                    ClickTab(pages, "tsTables");
+                    ClickRow(*dialog.findChild<QTableView*>("gridTables"), "Customers");
+                    ClickOk(dialog, shot);
+                  });
+
+  EXPECT_NE(ReadFile(project_ / "M_basStart.def").find("Public Sub Main()"), std::string::npos);
+  EXPECT_NE(ReadFile(project_ / "T_Customers.def").find("<TableDef name=\"Customers\""),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(project_ / "T_Orders.def")) << "a table nobody ticked was exported";
+  EXPECT_NE(ReadFile(tmp_.path() / "answers.txt.log").find("Export finished"), std::string::npos);
+}
+
+// The import dialog opened by mouse lists the project folder's files: the user ticks the
+// module whose file changed (as an update brings it), and the database takes the new text; the
+// module nobody ticked stays as it was.
+TEST_P(UserDayImExportDialogTest, ImportDialogReadsTheFileClickedInIt) {
+  testsupport::WriteBytes(
+      project_ / "M_basStart.def",
+      std::string(kModuleText) + "\r\nPublic Sub FromTheFolder()\r\nEnd Sub\r\n");
+  testsupport::WriteBytes(project_ / "M_basOther.def",
+                          "Attribute VB_Name = \"basOther\"\r\nOption Compare Database\r\n");
+  testsupport::WriteBytes(tmp_.path() / "answers.txt", "message Ok Import finished\n");
+  const std::string shot = "import-dialog-" + V() + ".png";
+  ClickIntoDialog("TAVROButtonImport", "TAVRO_ImportObjects", "window-import-" + V() + ".png",
+                  [shot](QDialog& dialog, QTabWidget& pages) {
+                    ClickTab(pages, "tsModules");
+                    ClickRow(*dialog.findChild<QTableView*>("gridModules"), "basStart");
+                    ClickOk(dialog, shot);
+                  });
+
+  const auto text = host_->App()->DesignObjectText(standin::DesignKind::Module, "basStart");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("Public Sub FromTheFolder()"), std::string::npos) << *text;
+  EXPECT_FALSE(host_->App()->DesignObjectText(standin::DesignKind::Module, "basOther"))
+      << "a module nobody ticked was imported";
+  EXPECT_NE(ReadFile(tmp_.path() / "answers.txt.log").find("Import finished"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UserDayImExportDialogTest, ::testing::Values(9, 11, 12, 14),
                          [](const auto& info) { return "Access" + std::to_string(info.param); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "addin/host/HostError.h"
 #include "standins/access/app/DesignText.h"
+#include "standins/access/app/ScriptObjects.h"
 
 namespace standin {
 namespace {
@@ -55,14 +56,7 @@ std::string RestAfterWords(const std::string& line, int count) {
   return line.substr(pos);
 }
 
-struct FieldType {
-  const char* word;
-  int type;
-  int size;
-  bool autoIncrement;
-};
-
-constexpr FieldType kFieldTypes[] = {
+constexpr FieldTypeWord kFieldTypes[] = {
     {"text", host::dao::dbText, 255, false},       {"memo", host::dao::dbMemo, 0, false},
     {"long", host::dao::dbLong, 4, false},         {"integer", host::dao::dbInteger, 2, false},
     {"byte", host::dao::dbByte, 1, false},         {"boolean", host::dao::dbBoolean, 1, false},
@@ -103,6 +97,14 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
   return words;
 }
 
+const FieldTypeWord& FieldTypeOfWord(const std::string& word) {
+  const std::string lower = Lower(word);
+  for (const auto& candidate : kFieldTypes) {
+    if (lower == candidate.word) return candidate;
+  }
+  throw std::invalid_argument("unknown field type '" + word + "'");
+}
+
 int ObjectTypeOfWord(const std::string& word) {
   const std::string lower = Lower(word);
   for (const auto& kind : kKindWords) {
@@ -141,6 +143,15 @@ std::string ScriptRunner::Help() {
   add-row TABLE VALUE...              append a record (values in field order)
   execute SQL                         run a statement on the current database
   create-query NAME SQL               save a query
+  create-relation NAME TABLE FOREIGN-TABLE FIELD[=FOREIGN-FIELD]... [ATTRIBUTES]
+                                      relate TABLE's fields to FOREIGN-TABLE's; ATTRIBUTES
+                                      the relation's bits (256 cascade updates, 4096 deletes)
+  create-specification NAME delimited|fixed FIELD:TYPE[:WIDTH]...
+                                      save an import/export specification
+  create-commandbar NAME [toolbar|menubar|popup] [top|bottom|left|right|floating]
+                                      add a custom command bar to the database
+  add-control BAR[/POPUP...] button|popup|edit|combo|dropdown CAPTION [ACTION [FACE-ID]]
+                                      add a control to a custom bar or to a popup on it
   add KIND NAME [FILE]                add or replace a design object from its text file;
   add KIND NAME <<MARK                ... or from the lines up to MARK; without either, an
                                       empty object (kinds: query form report macro module
@@ -151,7 +162,9 @@ std::string ScriptRunner::Help() {
   delete KIND NAME                    delete an object
   select KIND NAME                    select an object in the navigation pane
   select-component NAME               select a component in the VBA editor
-  list [KIND]                         list objects: kind, name, created, modified
+  list [KIND]                         list objects: kind, name, created, modified; then
+                                      relations, custom command bars and specifications
+                                      (kind and name; KIND: relation commandbar specification)
   text KIND NAME                      print a design object's text as it is kept
   set-option NAME VALUE               set a host option      get-option NAME
   set-property NAME VALUE             set a property of the current project
@@ -202,6 +215,25 @@ int ScriptRunner::Run(std::istream& in, const std::string& sourceName) {
   return 0;
 }
 
+host::office::CommandBars& ScriptRunner::Bars() const {
+  auto bars = app_->CommandBars();
+  if (!bars) throw std::runtime_error("the host has no command bars (no user interface)");
+  if (!app_->CurrentFile()) throw std::runtime_error("no database is open");
+  return *bars;
+}
+
+void ScriptRunner::ListExtras(const std::string& only) const {
+  auto want = [&](const char* kind) { return only.empty() || only.rfind(kind, 0) == 0; };
+  auto print = [this](const char* kind, const std::vector<std::string>& names) {
+    for (const auto& name : names) out_ << kind << "\t" << name << "\n";
+  };
+  auto db = app_->CurrentDb();
+  if (db && want("relation")) print("relation", RelationNames(*db));
+  auto bars = app_->CommandBars();
+  if (bars && app_->CurrentFile() && want("commandbar")) print("commandbar", CustomBarNames(*bars));
+  if (db && want("specification")) print("specification", SpecificationNames(*db));
+}
+
 void ScriptRunner::Execute(const std::string& line, std::istream& in, int& lineNumber) {
   const std::vector<std::string> words = SplitCommandLine(line);
   const std::string& command = words.front();
@@ -246,13 +278,9 @@ void ScriptRunner::Execute(const std::string& line, std::istream& in, int& lineN
         size = std::stoi(typeWord.substr(sizeColon + 1));
         typeWord.resize(sizeColon);
       }
-      const FieldType* fieldType = nullptr;
-      for (const auto& candidate : kFieldTypes) {
-        if (typeWord == candidate.word) fieldType = &candidate;
-      }
-      if (!fieldType) throw std::invalid_argument("unknown field type '" + typeWord + "'");
-      auto field = table->CreateField(name, fieldType->type, size ? size : fieldType->size);
-      if (fieldType->autoIncrement) {
+      const FieldTypeWord& fieldType = FieldTypeOfWord(typeWord);
+      auto field = table->CreateField(name, fieldType.type, size ? size : fieldType.size);
+      if (fieldType.autoIncrement) {
         field->SetAttributes(field->Attributes() | host::dao::dbAutoIncrField);
       }
       table->Fields()->Append(field);
@@ -332,6 +360,14 @@ void ScriptRunner::Execute(const std::string& line, std::istream& in, int& lineN
       app_->LoadFromText(objectType, words[2], file);
     }
     out_ << "added " << WordOfObjectType(objectType) << " " << words[2] << "\n";
+  } else if (command == "create-relation") {
+    out_ << CreateRelation(*dao(), words) << "\n";
+  } else if (command == "create-specification") {
+    out_ << CreateSpecification(*app_, *dao(), words) << "\n";
+  } else if (command == "create-commandbar") {
+    out_ << CreateCommandBar(Bars(), words) << "\n";
+  } else if (command == "add-control") {
+    out_ << AddControl(Bars(), words) << "\n";
   } else if (command == "save-as-text") {
     Require(words, 4, "save-as-text KIND NAME FILE");
     app_->SaveAsText(type(1), words[2], words[3]);
@@ -357,11 +393,16 @@ void ScriptRunner::Execute(const std::string& line, std::istream& in, int& lineN
     app_->SelectVBComponent(words[1]);
     out_ << "selected component " << words[1] << "\n";
   } else if (command == "list") {
+    const std::string extraKinds[] = {"relation", "commandbar", "specification"};
+    const std::string onlyWord = words.size() > 1 ? Lower(words[1]) : "";
+    const bool extraOnly =
+        std::any_of(std::begin(extraKinds), std::end(extraKinds),
+                    [&](const std::string& k) { return onlyWord.rfind(k, 0) == 0; });
     std::vector<std::pair<int, std::shared_ptr<host::AllObjects>>> lists;
     auto project = app_->CurrentProject();
     auto data = app_->CurrentData();
-    const int only = words.size() > 1 ? ObjectTypeOfWord(words[1]) : -1;
-    auto want = [&](int t) { return only < 0 || only == t; };
+    const int only = extraOnly ? -2 : words.size() > 1 ? ObjectTypeOfWord(words[1]) : -1;
+    auto want = [&](int t) { return only == -1 || only == t; };
     if (want(0)) lists.emplace_back(0, data->AllTables());
     if (want(1)) lists.emplace_back(1, data->AllQueries());
     if (want(2)) lists.emplace_back(2, project->AllForms());
@@ -383,6 +424,7 @@ void ScriptRunner::Execute(const std::string& line, std::istream& in, int& lineN
              << FormatDate(item->DateCreated()) << "\t" << FormatDate(item->DateModified()) << "\n";
       }
     }
+    ListExtras(only == -1 ? std::string() : onlyWord);
   } else if (command == "text") {
     Require(words, 3, "text KIND NAME");
     const auto kind = DesignKindOf(type(1));

@@ -33,6 +33,11 @@ class ScriptRunner {
 
  private:
   void Execute(const std::string& line, std::istream& in, int& lineNumber);
+  // The host's command bars with a database open; raises otherwise.
+  host::office::CommandBars& Bars() const;
+  // The relations, custom command bars and specifications for `list` (only: a kind word or
+  // empty for all).
+  void ListExtras(const std::string& only) const;
 
   std::shared_ptr<StandinApplication> app_;
   std::ostream& out_;
@@ -47,5 +52,15 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 // raises std::invalid_argument for an unknown word.
 int ObjectTypeOfWord(const std::string& word);
 std::string WordOfObjectType(int type);
+
+// A field type word of create-table ("text", "long", "autonumber" ...): its data type, standard
+// size and whether it numbers itself; raises std::invalid_argument for an unknown word.
+struct FieldTypeWord {
+  const char* word;
+  int type;
+  int size;
+  bool autoIncrement;
+};
+const FieldTypeWord& FieldTypeOfWord(const std::string& word);
 
 }  // namespace standin

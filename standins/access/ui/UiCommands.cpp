@@ -1,5 +1,11 @@
 #include "standins/access/ui/UiCommands.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
 #include <stdexcept>
 
 #include "standins/access/ui/BuiltinBars.h"
@@ -53,6 +59,55 @@ void ClickIn(StandinCommandBars& bars, const std::string& path) {
   auto control = bars.ControlAt(path);
   if (!control) throw std::runtime_error("no control '" + path + "'");
   bars.Click(control);
+}
+
+// How long a window may take to open and to make its button clickable.
+constexpr int kAnswerMilliseconds = 60000;
+
+// Runs `command` while watching for the window named `window` (a modal dialog the command
+// opens, say) and clicks its button `button` as soon as the button shows and is enabled, as a
+// user does. Fails when the window did not open, or when its button could not be clicked in
+// time (the window is closed then, so that the command can end).
+void AnswerWindow(StandinHost& host, const std::string& window, const std::string& button,
+                  const std::vector<std::string>& command, std::ostream& out) {
+  enum class Outcome { NotOpened, Clicked, NotClickable };
+  Outcome outcome = Outcome::NotOpened;
+  QElapsedTimer waited;
+  waited.start();
+  QTimer watcher;
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || top->objectName() != QString::fromStdString(window)) continue;
+      auto* target = top->findChild<QAbstractButton*>(QString::fromStdString(button));
+      if (target != nullptr && target->isVisible() && target->isEnabled()) {
+        watcher.stop();
+        outcome = Outcome::Clicked;
+        target->click();
+      } else if (waited.elapsed() > kAnswerMilliseconds) {
+        watcher.stop();
+        outcome = Outcome::NotClickable;
+        top->close();
+      }
+      return;
+    }
+    if (waited.elapsed() > kAnswerMilliseconds) watcher.stop();
+  });
+  watcher.start();
+  if (!RunUiCommand(host, command, out)) {
+    throw std::invalid_argument("answer-window runs a user-interface command, not '" +
+                                command.front() + "'");
+  }
+  watcher.stop();
+  if (outcome == Outcome::NotOpened) {
+    throw std::runtime_error("the window '" + window + "' did not open");
+  }
+  if (outcome == Outcome::NotClickable) {
+    throw std::runtime_error("the button '" + button + "' of the window '" + window +
+                             "' could not be clicked (missing, hidden or disabled); the window "
+                             "was closed");
+  }
+  out << "clicked " << button << " in " << window << "\n";
 }
 
 }  // namespace
@@ -114,6 +169,9 @@ bool RunUiCommand(StandinHost& host, const std::vector<std::string>& words, std:
   } else if (command == "click-project") {
     Require(words, 2, "click-project CAPTION[/CAPTION]");
     ClickIn(host.VbeBars(), ProjectWindowMenu(host)->Name() + "/" + words[1]);
+  } else if (command == "answer-window") {
+    Require(words, 4, "answer-window WINDOW BUTTON COMMAND...");
+    AnswerWindow(host, words[1], words[2], {words.begin() + 3, words.end()}, out);
   } else if (command == "addins") {
     auto addIns = host.App()->COMAddIns();
     for (int i = 1; i <= addIns->Count(); ++i) {
@@ -143,6 +201,10 @@ std::string UiCommandsHelp() {
   click-vbe PATH                      click a control of the VBA editor's bars
   project-menu                        the project window's context menu (select-component first)
   click-project CAPTION[/CAPTION]     click an entry of it
+  answer-window WINDOW BUTTON COMMAND...
+                                      run COMMAND and click BUTTON in the window it opens
+                                      (object names: answer-window TDlgImExport btnOK
+                                      click-ribbon TAVROButtonExport)
   addins                              the add-ins and whether they are connected
   messages                            the messages the host showed
 )TEXT";

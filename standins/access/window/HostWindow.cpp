@@ -194,9 +194,32 @@ void HostWindow::ScheduleRefresh() {
   refreshPending_ = true;
   QTimer::singleShot(0, this, [this] {
     refreshPending_ = false;
+    // A click may open a modal dialog whose event loop runs this: drawing anew then would
+    // delete the very button whose click is still being handled. It waits for the click's end.
+    if (clicking_ > 0) {
+      refreshAfterClick_ = true;
+      return;
+    }
     Refresh();
   });
 }
+
+// Counts a click in progress; at the end of the outermost one, draws what changed during it.
+class HostWindow::ClickScope {
+ public:
+  explicit ClickScope(HostWindow& window) : window_(window) { ++window_.clicking_; }
+  ~ClickScope() {
+    if (--window_.clicking_ == 0 && window_.refreshAfterClick_) {
+      window_.refreshAfterClick_ = false;
+      window_.ScheduleRefresh();
+    }
+  }
+  ClickScope(const ClickScope&) = delete;
+  ClickScope& operator=(const ClickScope&) = delete;
+
+ private:
+  HostWindow& window_;
+};
 
 void HostWindow::Refresh() {
   drawnRibbon_ = host_.Ribbon().Revision();
@@ -263,6 +286,7 @@ void HostWindow::RefreshNavigation() {
 
 void HostWindow::Click(StandinCommandBars& bars,
                        const std::shared_ptr<office::CommandBarControl>& control) {
+  const ClickScope scope(*this);
   try {
     bars.Click(control);
   } catch (const std::exception& error) {
@@ -355,6 +379,9 @@ void HostWindow::RefreshBars() {
                : bar->Position() == office::msoBarRight ? Qt::RightToolBarArea
                                                         : Qt::TopToolBarArea,
                toolBar);
+    // A widget added to a window already on screen stays hidden until it is shown: without
+    // this, every toolbar drawn anew (after a change of the bars or of the database) vanished.
+    toolBar->show();
   }
 }
 
@@ -377,6 +404,7 @@ QMenu* HostWindow::OpenContextMenu(const QPoint& globalPosition) {
 // --- the ribbon ---
 
 void HostWindow::ClickRibbon(const std::string& id) {
+  const ClickScope scope(*this);
   try {
     host_.Ribbon().Click(id);
   } catch (const std::exception& error) {

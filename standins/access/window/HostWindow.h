@@ -70,6 +70,11 @@ class HostWindow : public QMainWindow {
   std::uint64_t drawnBars_ = 0;
   std::uint64_t drawnVbeBars_ = 0;
   bool refreshPending_ = false;
+  class ClickScope;
+  // Clicks in progress (a modal dialog opened by one runs the event loop), and whether a
+  // refresh waits for their end.
+  int clicking_ = 0;
+  bool refreshAfterClick_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

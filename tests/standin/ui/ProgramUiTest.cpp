@@ -95,4 +95,23 @@ TEST_F(ProgramUiTest, DumpsAndClicksTheRibbon) {
             std::string::npos);
 }
 
+// answer-window runs a user-interface command and fails when the window it waits for never
+// opens (the ribbon button here opens none), so a script never goes on as if it had clicked.
+TEST_F(ProgramUiTest, AnswerWindowFailsWhenTheWindowDoesNotOpen) {
+  const auto result = RunScript(dir_, "--access-version 14",
+                                "answer-window TDlgImExport btnOK click-ribbon TestButtonHello\n"
+                                "try answer-window TDlgImExport btnOK list\n");
+  EXPECT_EQ(result.code, 1) << result.output;
+  EXPECT_NE(result.output.find("answer-window: the window 'TDlgImExport' did not open"),
+            std::string::npos)
+      << result.output;
+  // The command itself ran.
+  EXPECT_NE(testsupport::ReadBytes(dir_ / "calls.log").find("OnAction TestButtonHello"),
+            std::string::npos);
+  const auto other = RunScript(dir_, "--access-version 14", "answer-window TDlgX btnOK list\n");
+  EXPECT_NE(other.output.find("answer-window runs a user-interface command, not 'list'"),
+            std::string::npos)
+      << other.output;
+}
+
 }  // namespace

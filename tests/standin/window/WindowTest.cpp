@@ -156,6 +156,8 @@ TEST_P(WindowTest, ShowsWhatTheAddInAddsAndItWorksWithTheMouse) {
     ASSERT_NE(database, nullptr);
     auto* button = database->findChild<QToolButton*>("cb:TestAddIn.Toolbar");
     ASSERT_NE(button, nullptr);
+    // The window drew its bars anew after it showed (Refresh above): they show all the same.
+    EXPECT_TRUE(button->isVisible());
     Save(*window_, "window-v" + std::to_string(version) + ".png");
     button = window_->findChild<QToolBar*>("bar:Database")
                  ->findChild<QToolButton*>("cb:TestAddIn.Toolbar");
