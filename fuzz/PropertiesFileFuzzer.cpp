@@ -10,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::HostEnvironment environment(false);
+  environment.globals().SettingsManager->ProjectFolder = fuzz::ScratchFolder().string() + "/";
   const auto file = fuzz::ScratchFolder() / tavro::PropertiesFile().filename();
   fuzz::WriteInputFile(file, fuzz::Bytes(data, size));
   tavro::TPropertyTable table;

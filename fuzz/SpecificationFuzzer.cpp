@@ -1,7 +1,7 @@
 // An import/export specification file (its SQL lines) imported into a database. Only the
 // four statements of a specification may run; ReadSpecification reports every fault by its
-// result, and nothing may come out of it. Each input starts from a database without the
-// specification tables, and no input may leave another table behind or take one away.
+// result, and nothing may come out of it. Each input starts from empty specification tables,
+// and no input may take another table away or leave a query behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto tables = db->TableDefs();
   tables->Refresh();
   for (const char* table : kTables) {
-    if (tables->Find(table)) tables->Delete(table);
+    if (tables->Find(table)) db->Execute("DELETE * FROM [" + std::string(table) + "]");
   }
   tables->Refresh();
   if (!tables->Find("Kunden") || db->QueryDefs()->Count() != 0) {
