@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/uPropertiesFormat.h"
+#include "foundation/uSettingsManager.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/HostEnvironment.h"
 
