@@ -8,6 +8,7 @@
 #include "AddinFixture.h"
 #include "standins/access/app/Application.h"
 #include "standins/access/ui/Host.h"
+#include "support/DesktopOpenRecorder.h"
 
 namespace addintest {
 namespace {
@@ -78,26 +79,19 @@ TEST_F(CommandTest, ACommandWithoutItsDialogSaysItIsNotAvailable) {
   UiScript({"message Ok Einrichtungs-Assistent..."});
   ConnectToWorkingCopy();
   RibbonClick("TAVROButtonWizard");
-  EXPECT_NE(UiLog().find("Der Befehl 'Einrichtungs-Assistent...' steht in dieser Version noch nicht zur "
-                         "Verfügung."),
-            std::string::npos)
+  EXPECT_NE(
+      UiLog().find("Der Befehl 'Einrichtungs-Assistent...' steht in dieser Version noch nicht zur "
+                   "Verfügung."),
+      std::string::npos)
       << UiLog();
 }
 
 TEST_F(CommandTest, OpenFolderHandsTheProjectFolderToTheDesktop) {
-  const fs::path recorder = Temp() / "open.sh";
-  const fs::path opened = Temp() / "opened.txt";
-  testsupport::WriteBytes(recorder, "#!/bin/sh\necho \"$1\" > '" + opened.string() + "'\n");
-  fs::permissions(recorder, fs::perms::owner_all);
-  const testsupport::EnvGuard open("TAVRO_OPEN_COMMAND", recorder.string());
+  const testsupport::DesktopOpenRecorder opener(Temp());
   ConnectToWorkingCopy();
   RibbonClick("TAVROButtonFolder");
-  for (int i = 0; i < 200 && !fs::exists(opened); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(fs::exists(opened));
-  EXPECT_EQ(fs::path(testsupport::ReadBytes(opened).substr(0, workingCopy_.string().size())),
-            workingCopy_);
+  const std::string opened = opener.WaitForOpened();
+  EXPECT_EQ(fs::path(opened.substr(0, workingCopy_.string().size())), workingCopy_) << opened;
 }
 
 // The unit-test gate of the commit: level 0 ignores failing tests, level 1 warns and commits,

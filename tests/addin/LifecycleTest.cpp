@@ -1,13 +1,12 @@
 // The connection lifecycle as the host drives it: what connection, start-up completion and
 // disconnection do around the database and the registry.
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "AddinFixture.h"
 #include "standins/access/app/Application.h"
 #include "standins/access/ui/Host.h"
+#include "support/DesktopOpenRecorder.h"
 
 namespace addintest {
 namespace {
@@ -129,17 +128,9 @@ TEST_F(LifecycleTest, ADatabaseChangeIsNoticedOnceInTheUpdateEvent) {
   // Another database: set again, and its own settings are in force.
   OpenDatabaseWithProject("Zwei.accdb", Temp() / "zwei");
   EXPECT_EQ(AutoCorrect(*App()), "False");
-  const fs::path recorder = Temp() / "open.sh";
-  const fs::path opened = Temp() / "opened.txt";
-  testsupport::WriteBytes(recorder, "#!/bin/sh\necho \"$1\" > '" + opened.string() + "'\n");
-  fs::permissions(recorder, fs::perms::owner_all);
-  const testsupport::EnvGuard open("TAVRO_OPEN_COMMAND", recorder.string());
+  const testsupport::DesktopOpenRecorder opener(Temp());
   RibbonClick("TAVROButtonFolder");
-  for (int i = 0; i < 200 && !fs::exists(opened); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(fs::exists(opened));
-  EXPECT_NE(testsupport::ReadBytes(opened).find("zwei"), std::string::npos);
+  EXPECT_NE(opener.WaitForOpened().find("zwei"), std::string::npos);
 }
 
 // Tables that an import killed half-way left behind are cleared when their database opens

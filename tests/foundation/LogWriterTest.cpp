@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "FoundationFixture.h"
 #include "foundation/uLogWriter.h"
@@ -12,6 +10,7 @@
 #include "platform/com/Variant.h"
 #include "platform/format/DateTimeFormat.h"
 #include "platform/ui/ScriptedUi.h"
+#include "support/DesktopOpenRecorder.h"
 
 using namespace tavro;
 using testsupport::ReadBytes;
@@ -141,19 +140,11 @@ TEST_F(LogWriterTest, ShowLogOpensTheFileOrReportsItMissing) {
   EXPECT_EQ(ui->calls()[0].text, "File\r" + LogPath().string() + "\rnot found!");
 
   // With the file there it goes to the desktop's opener (a recorder here).
-  const std::filesystem::path record = tmp / "opened.txt";
-  const std::filesystem::path recorder = tmp / "recorder.sh";
-  testsupport::WriteBytes(recorder, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + "'\n");
-  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
-  testsupport::EnvGuard opener("TAVRO_OPEN_COMMAND", recorder.string());
+  const testsupport::DesktopOpenRecorder opener(tmp.path());
   log.Enabled = true;
   log.AddEntry("x", TLogWriter::lmEntry);
   log.ShowLog();
-  for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(ReadBytes(record), LogPath().string());
+  EXPECT_EQ(opener.WaitForOpened(), LogPath().string());
   EXPECT_EQ(ui->calls().size(), 1u);
 }
 

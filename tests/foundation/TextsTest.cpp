@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "FoundationFixture.h"
 #include "foundation/uLogWriter.h"
@@ -11,6 +9,7 @@
 #include "foundation/uTexts.h"
 #include "platform/format/DateTimeFormat.h"
 #include "platform/process/Environment.h"
+#include "support/DesktopOpenRecorder.h"
 
 using namespace tavro;
 using testsupport::ReadBytes;
@@ -89,19 +88,11 @@ TEST_F(TextsTest, HelpTopicsAndTheirPages) {
 }
 
 TEST_F(TextsTest, ShowHelpTopicOpensThePage) {
-  const std::filesystem::path record = tmp / "opened.txt";
-  const std::filesystem::path recorder = tmp / "recorder.sh";
-  // The page is written aside and moved into place, so that a file seen is a file complete.
-  testsupport::WriteBytes(recorder, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() +
-                                        ".part' && mv '" + record.string() + ".part' '" +
-                                        record.string() + "'\n");
-  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
-  testsupport::EnvGuard opener("TAVRO_OPEN_COMMAND", recorder.string());
-  ShowHelpTopic(700);
-  for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  {
+    const testsupport::DesktopOpenRecorder opener(tmp.path());
+    ShowHelpTopic(700);
+    EXPECT_EQ(opener.WaitForOpened(), (ModuleFolder() / "tavro_svn.help" / "export.html").string());
   }
-  EXPECT_EQ(ReadBytes(record), (ModuleFolder() / "tavro_svn.help" / "export.html").string());
 
   // An opener that cannot start does not reach the caller.
   testsupport::EnvGuard broken("TAVRO_OPEN_COMMAND", (tmp / "no-such-program").string());
