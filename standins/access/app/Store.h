@@ -50,6 +50,7 @@ struct ReferenceRow {
   int kind = 0;  // vbext_rk_TypeLib or vbext_rk_Project
 };
 std::vector<ReferenceRow> ListReferences(DatabaseFile& db);
+std::optional<ReferenceRow> FindReference(DatabaseFile& db, const std::string& name);
 void AppendReference(DatabaseFile& db, const ReferenceRow& row);
 void RemoveReference(DatabaseFile& db, const std::string& name);
 
