@@ -107,6 +107,13 @@ void DeleteText(DatabaseFile& db, DesignKind kind, const std::string& name) {
   s.Bind(1, static_cast<int>(kind)).Bind(2, name).Run();
 }
 
+std::optional<StoredText> FindText(DatabaseFile& db, DesignKind kind, const std::string& name) {
+  Statement s(db, "SELECT name, text FROM \"~standin_design\" WHERE kind = ? AND name = ?");
+  s.Bind(1, static_cast<int>(kind)).Bind(2, name);
+  if (!s.Step()) return std::nullopt;
+  return StoredText{s.Text(0), s.Text(1)};
+}
+
 std::vector<StoredText> ListTexts(DatabaseFile& db, DesignKind kind) {
   Statement s(db, "SELECT name, text FROM \"~standin_design\" WHERE kind = ? ORDER BY name");
   s.Bind(1, static_cast<int>(kind));

@@ -25,6 +25,8 @@ struct StoredText {
   std::string text;
 };
 std::vector<StoredText> ListTexts(DatabaseFile& db, DesignKind kind);
+// One design text with its name as stored.
+std::optional<StoredText> FindText(DatabaseFile& db, DesignKind kind, const std::string& name);
 
 // Settings of the project (string values by key).
 std::optional<std::string> GetSetting(DatabaseFile& db, const std::string& key);

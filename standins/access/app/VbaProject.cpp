@@ -263,9 +263,9 @@ class StandinComponent : public host::vbe::VBComponent {
 class StandinComponents : public host::Collection<host::vbe::VBComponent> {
  public:
   explicit StandinComponents(std::shared_ptr<DatabaseFile> file) : file_(std::move(file)) {}
-  int Count() const override { return static_cast<int>(ListComponents(*file_).size()); }
+  int Count() const override { return static_cast<int>(Components().size()); }
   ItemPtr Item(int index) const override {
-    const auto components = ListComponents(*file_);
+    const auto& components = Components();
     if (index < 1 || index > static_cast<int>(components.size())) {
       throw host::HostError(host::errors::kItemNotFound, "Subscript out of range.");
     }
@@ -273,14 +273,17 @@ class StandinComponents : public host::Collection<host::vbe::VBComponent> {
   }
   using host::Collection<host::vbe::VBComponent>::Item;
   ItemPtr Find(const std::string& name) const override {
-    for (auto& component : ListComponents(*file_)) {
-      if (EqualsNoCase(component.name, name)) return std::make_shared<StandinComponent>(component);
-    }
-    return nullptr;
+    auto component = FindComponent(*file_, name);
+    return component ? std::make_shared<StandinComponent>(std::move(*component)) : nullptr;
   }
 
  private:
+  // Every component's code, parsed from its design text once while the file stays as it was.
+  const std::vector<ComponentCode>& Components() const {
+    return components_.Get(file_.get(), [this] { return ListComponents(*file_); });
+  }
   std::shared_ptr<DatabaseFile> file_;
+  ListCache<ComponentCode> components_;
 };
 
 class StandinVBProject : public host::vbe::VBProject {

@@ -35,11 +35,12 @@ class ProjectLists : public ::testing::Test {
     app->CurrentDb()->Execute("CREATE TABLE Customers (ID LONG, Name TEXT (50))");
     return app;
   }
-  void LoadForm(const std::string& name) {
+  void Load(host::AcObjectType type, const std::string& name, const std::string& text) {
     const fs::path file = dir / (name + ".txt");
-    testsupport::WriteBytes(file, "\xEF\xBB\xBF" + standin::fixtures::kForm);
-    app->LoadFromText(host::acForm, name, file.string());
+    testsupport::WriteBytes(file, "\xEF\xBB\xBF" + text);
+    app->LoadFromText(type, name, file.string());
   }
+  void LoadForm(const std::string& name) { Load(host::acForm, name, standin::fixtures::kForm); }
 };
 
 // Whether a list, got once and held, has the name: by a walk by position and by a look-up.
@@ -111,6 +112,17 @@ const ListCase kListCases[] = {
        t.app->CurrentProject()->Properties()->Add("Owner", com::Variant("Team"));
      },
      false, true},
+    {"ModuleLoaded",
+     [](StandinApplication& a) {
+       return Holding(a.VBE()->ActiveVBProject()->VBComponents(), "basTools", 1);
+     },
+     [](ProjectLists& t) { t.Load(host::acModule, "basTools", standin::fixtures::kModule); }, false,
+     true},
+    {"FormModuleGone",
+     [](StandinApplication& a) {
+       return Holding(a.VBE()->ActiveVBProject()->VBComponents(), "Form_frmStart", 1);
+     },
+     [](ProjectLists& t) { t.app->DeleteObject(host::acForm, "frmStart"); }, true, false},
     {"ReferenceAdded",
      [](StandinApplication& a) {
        return Holding(a.VBE()->ActiveVBProject()->References(), "DAO", 1);
