@@ -256,13 +256,22 @@ TEST_F(Collections, AWalkByPositionReadsTheListOnce) {
       Walk(*table->Fields());
     });
   };
+  // Looking fields up by name reads those fields, however many the table has.
+  const auto finds = [&] {
+    return RowsRead(*file, [&] {
+      auto fields = table->Fields();
+      for (int i = 0; i < 20; ++i) EXPECT_TRUE(fields->Find("f" + std::to_string(i * 10)));
+    });
+  };
   grow(200);
   const long few = walks();
+  const long fewFinds = finds();
   grow(2000);
   const long many = walks();
   // Ten times the items: ten times the rows when each walk lists once, a hundred when each
   // position lists again.
   EXPECT_LT(many, few * 15) << "rows read for 200 objects: " << few << ", for 2000: " << many;
+  EXPECT_EQ(finds(), fewFinds) << "a look-up among 22 fields and among 202";
 }
 
 // Reading a stored property is a read: the object's date stays, and a read-only database
