@@ -8,8 +8,6 @@
 // Aim: at most 5 ms each.
 #include <QApplication>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CpuTiming.h"
 #include "platform/com/Module.h"
 #include "standins/access/app/Application.h"
 #include "standins/access/ui/Host.h"
@@ -28,23 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr int kEvents = 200;
 constexpr int kRuns = 7;
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-std::vector<double> Measure(const std::function<void()>& once) {
-  std::vector<double> perEvent;
-  for (int run = 0; run < kRuns; ++run) {
-    const double start = CpuSeconds();
-    for (int i = 0; i < kEvents; ++i) once();
-    perEvent.push_back((CpuSeconds() - start) * 1e6 / kEvents);
-  }
-  std::sort(perEvent.begin(), perEvent.end());
-  return perEvent;
-}
 
 struct PlainControl {
   int id = 0;
@@ -57,7 +39,7 @@ struct PlainControl {
 std::vector<double> Floor(std::size_t controls, std::size_t& checksum) {
   std::vector<PlainControl> plain(controls);
   for (std::size_t i = 0; i < controls; ++i) plain[i].id = static_cast<int>(i % 37);
-  return Measure([&] {
+  return bench::MicrosecondsPerCall(kRuns, kEvents, [&] {
     for (auto& c : plain) {
       c.visible = true;
       c.enabled = c.id == 4 || c.id == 20 || c.id == 23;
@@ -71,12 +53,12 @@ std::vector<double> Floor(std::size_t controls, std::size_t& checksum) {
 void Report(const char* what, const std::vector<double>& host, const std::vector<double>& floor) {
   std::printf("%s (CPU time, %d events x %d runs)\n", what, kEvents, kRuns);
   std::printf("  add-in: min %.1f us  median %.1f us  max %.1f us per event\n", host.front(),
-              host[host.size() / 2], host.back());
+              bench::Median(host), host.back());
   std::printf("  floor:  min %.2f us  median %.2f us  max %.2f us per event\n", floor.front(),
-              floor[floor.size() / 2], floor.back());
+              bench::Median(floor), floor.back());
   std::printf("  ratio (median) %.0f; aim: at most 5000 us -> %s\n",
-              host[host.size() / 2] / std::max(floor[floor.size() / 2], 1e-3),
-              host[host.size() / 2] <= 5000 ? "met" : "NOT met");
+              bench::Median(host) / std::max(bench::Median(floor), 1e-3),
+              bench::Median(host) <= 5000 ? "met" : "NOT met");
 }
 
 std::unique_ptr<standin::StandinHost> StartHost(int version, const fs::path& folder) {
@@ -131,7 +113,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_addin: the add-in does not answer the update event\n");
       return 1;
     }
-    const auto update = Measure([&] { host->Bars().FireUpdate(); });
+    const auto update =
+        bench::MicrosecondsPerCall(kRuns, kEvents, [&] { host->Bars().FireUpdate(); });
     // Every control the add-in made carries its CommandId; count them on the toolbar, the
     // menu and the context menus.
     for (int i = 1; i <= host->Bars().Count(); ++i) {
@@ -156,7 +139,7 @@ int main(int argc, char** argv) {
   }
   {
     auto host = StartHost(14, folder);
-    const auto ribbon = Measure([&] {
+    const auto ribbon = bench::MicrosecondsPerCall(kRuns, kEvents, [&] {
       host->Ribbon().InvalidateAll();
       checksum += host->Ribbon().View().tabs.size();
     });

@@ -3,14 +3,13 @@
 // cost per event (connection point, dispatch to the sink, the controls' property reads). The
 // floor is the same reads of plain structs through a plain function call. Prints CPU time per
 // event over several runs (min, median, max) and the ratio of the medians. Aim: under 1 ms.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/CpuTiming.h"
 #include "platform/com/ConnectionPoint.h"
 #include "standins/access/ui/CommandBars.h"
 
@@ -21,24 +20,6 @@ namespace office = host::office;
 constexpr int kControls = 40;
 constexpr int kEvents = 2000;
 constexpr int kRuns = 7;
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Microseconds of CPU time per call of `once`, for each run.
-std::vector<double> Measure(const std::function<void()>& once) {
-  std::vector<double> perEvent;
-  for (int run = 0; run < kRuns; ++run) {
-    const double start = CpuSeconds();
-    for (int i = 0; i < kEvents; ++i) once();
-    perEvent.push_back((CpuSeconds() - start) * 1e6 / kEvents);
-  }
-  std::sort(perEvent.begin(), perEvent.end());
-  return perEvent;
-}
 
 class UpdateSink final : public com::DispatchImpl<com::IDispatch> {
  public:
@@ -98,7 +79,7 @@ int main() {
     return 1;
   }
 
-  const auto host = Measure([&] { bars->FireUpdate(); });
+  const auto host = bench::MicrosecondsPerCall(kRuns, kEvents, [&] { bars->FireUpdate(); });
   const std::function<void()> plainSink = [&] {
     for (const auto& control : plain) {
       checksum += control.caption.size() + control.tag.size() + control.parameter.size() +
@@ -106,17 +87,17 @@ int main() {
                   (control.visible ? 1u : 0u);
     }
   };
-  const auto floor = Measure([&] { plainSink(); });
+  const auto floor = bench::MicrosecondsPerCall(kRuns, kEvents, [&] { plainSink(); });
 
-  const auto median = [](const std::vector<double>& v) { return v[v.size() / 2]; };
   std::printf("update event, %d controls, 6 properties each, %d events x %d runs (CPU time)\n",
               kControls, kEvents, kRuns);
   std::printf("  host:  min %.2f us  median %.2f us  max %.2f us per event\n", host.front(),
-              median(host), host.back());
+              bench::Median(host), host.back());
   std::printf("  floor: min %.2f us  median %.2f us  max %.2f us per event\n", floor.front(),
-              median(floor), floor.back());
+              bench::Median(floor), floor.back());
   std::printf("  ratio (median) %.1f; aim: under 1000 us per event -> %s\n",
-              median(host) / median(floor), median(host) < 1000.0 ? "met" : "NOT met");
+              bench::Median(host) / bench::Median(floor),
+              bench::Median(host) < 1000.0 ? "met" : "NOT met");
   std::printf("  (checksum %zu)\n", checksum);
-  return median(host) < 1000.0 ? 0 : 1;
+  return bench::Median(host) < 1000.0 ? 0 : 1;
 }

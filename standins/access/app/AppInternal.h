@@ -104,6 +104,8 @@ struct ComponentCode {
   DesignKind objectKind = DesignKind::Module;
 };
 std::vector<ComponentCode> ListComponents(DatabaseFile& file);
+// One component by its name, read without the others.
+std::optional<ComponentCode> FindComponent(DatabaseFile& file, const std::string& name);
 
 // Adapters (defined beside the classes they make).
 std::shared_ptr<host::vbe::VBE> MakeVbe(std::shared_ptr<StandinApplication> app);

@@ -101,33 +101,65 @@ void ClearCompiled(DatabaseFile& file) {
   store::SetSetting(file, setting::kCompiled, "0");
 }
 
-std::vector<ComponentCode> ListComponents(DatabaseFile& file) {
-  std::vector<ComponentCode> components;
-  for (const auto& [name, text] : store::ListTexts(file, DesignKind::Module)) {
+namespace {
+
+constexpr const char* kFormPrefix = "Form_";
+constexpr const char* kReportPrefix = "Report_";
+
+// The component of a module, form or report, from its design text; none for a form or report
+// without code.
+std::optional<ComponentCode> ComponentOf(DesignKind kind, const std::string& name,
+                                         const std::string& text) {
+  if (kind == DesignKind::Module) {
     try {
       const DesignInfo info = ParseDesignText(DesignKind::Module, text);
-      components.push_back(
-          {name, info.classModule ? host::vbe::vbext_ct_ClassModule : host::vbe::vbext_ct_StdModule,
-           info.code, name, DesignKind::Module});
+      return ComponentCode{
+          name, info.classModule ? host::vbe::vbext_ct_ClassModule : host::vbe::vbext_ct_StdModule,
+          info.code, name, DesignKind::Module};
     } catch (const DesignTextError&) {
-      components.push_back({name, host::vbe::vbext_ct_StdModule, text, name, DesignKind::Module});
+      return ComponentCode{name, host::vbe::vbext_ct_StdModule, text, name, DesignKind::Module};
     }
   }
-  for (DesignKind kind : {DesignKind::Form, DesignKind::Report}) {
-    const std::string prefix = kind == DesignKind::Form ? "Form_" : "Report_";
+  if (!HasCode(kind, text)) return std::nullopt;
+  std::string code;
+  try {
+    code = ParseDesignText(kind, text).code;
+  } catch (const DesignTextError&) {
+  }
+  return ComponentCode{(kind == DesignKind::Form ? kFormPrefix : kReportPrefix) + name,
+                       host::vbe::vbext_ct_Document, code, name, kind};
+}
+
+}  // namespace
+
+std::vector<ComponentCode> ListComponents(DatabaseFile& file) {
+  std::vector<ComponentCode> components;
+  for (DesignKind kind : {DesignKind::Module, DesignKind::Form, DesignKind::Report}) {
     for (const auto& [name, text] : store::ListTexts(file, kind)) {
-      if (!HasCode(kind, text)) continue;
-      std::string code;
-      try {
-        code = ParseDesignText(kind, text).code;
-      } catch (const DesignTextError&) {
-      }
-      components.push_back({prefix + name, host::vbe::vbext_ct_Document, code, name, kind});
+      if (auto component = ComponentOf(kind, name, text))
+        components.push_back(std::move(*component));
     }
   }
   std::sort(components.begin(), components.end(),
             [](const ComponentCode& a, const ComponentCode& b) { return a.name < b.name; });
   return components;
+}
+
+std::optional<ComponentCode> FindComponent(DatabaseFile& file, const std::string& name) {
+  if (auto module = store::FindText(file, DesignKind::Module, name)) {
+    return ComponentOf(DesignKind::Module, module->name, module->text);
+  }
+  // The module of a form or report is named after it.
+  for (const auto& [kind, prefix] : {std::pair{DesignKind::Form, std::string(kFormPrefix)},
+                                     std::pair{DesignKind::Report, std::string(kReportPrefix)}}) {
+    if (name.size() <= prefix.size() || !EqualsNoCase(name.substr(0, prefix.size()), prefix)) {
+      continue;
+    }
+    if (auto object = store::FindText(file, kind, name.substr(prefix.size()))) {
+      return ComponentOf(kind, object->name, object->text);
+    }
+  }
+  return std::nullopt;
 }
 
 // --- construction ---

@@ -6,6 +6,7 @@
 
 #include "standins/access/app/AppInternal.h"
 #include "standins/access/app/Store.h"
+#include "standins/access/data/ListCache.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +71,7 @@ class StoredAccessProperties : public host::AccessObjectProperties {
 
   int Count() const override { return static_cast<int>(List().size()); }
   ItemPtr Item(int index) const override {
-    const auto all = List();
+    const auto& all = List();
     if (index < 0 || index >= static_cast<int>(all.size())) {
       throw host::HostError(host::errors::kItemNotFound, "Item not found in this collection.");
     }
@@ -97,13 +98,16 @@ class StoredAccessProperties : public host::AccessObjectProperties {
   }
 
  private:
-  std::vector<StoredProperty> List() const { return file_->ListProperties(kind_, owner_); }
+  const std::vector<StoredProperty>& List() const {
+    return list_.Get(file_.get(), [this] { return file_->ListProperties(kind_, owner_); });
+  }
   ItemPtr Make(const StoredProperty& property) const {
     return std::make_shared<StoredAccessProperty>(file_, kind_, owner_, property);
   }
   std::shared_ptr<DatabaseFile> file_;
   std::string kind_;
   std::string owner_;
+  ListCache<StoredProperty> list_;
 };
 
 struct ObjectEntry {
@@ -138,13 +142,17 @@ class StandinAccessObject : public host::AccessObject {
 };
 
 // A list of all objects of a kind. The entries are read on the first use of the count or a
-// position; a lookup by name reads only that object when the list has a finder.
+// position and kept while the file stays as it was; a lookup by name reads only that object
+// when the list has a finder.
 class ObjectList : public host::AllObjects {
  public:
   using Lister = std::function<std::vector<ObjectEntry>()>;
   using Finder = std::function<std::optional<ObjectEntry>(const std::string&)>;
   ObjectList(std::shared_ptr<DatabaseFile> file, Lister list, Finder find = {})
       : file_(std::move(file)), list_(std::move(list)), find_(std::move(find)) {}
+  // A list read once, from elsewhere than the file (a server's catalog).
+  ObjectList(std::shared_ptr<DatabaseFile> file, std::vector<ObjectEntry> entries)
+      : file_(std::move(file)), fixed_(std::move(entries)) {}
   int Count() const override { return static_cast<int>(Entries().size()); }
   ItemPtr Item(int index) const override {
     const auto& entries = Entries();
@@ -168,13 +176,14 @@ class ObjectList : public host::AllObjects {
 
  private:
   const std::vector<ObjectEntry>& Entries() const {
-    if (!entries_) entries_ = list_();
-    return *entries_;
+    if (fixed_) return *fixed_;
+    return entries_.Get(file_.get(), list_);
   }
   std::shared_ptr<DatabaseFile> file_;
   Lister list_;
   Finder find_;
-  mutable std::optional<std::vector<ObjectEntry>> entries_;
+  std::optional<std::vector<ObjectEntry>> fixed_;
+  ListCache<ObjectEntry> entries_;
 };
 
 // The list of one kind from the catalog of the file.
@@ -226,7 +235,7 @@ std::shared_ptr<host::AllObjects> ServerList(StandinApplication& app, host::AcOb
     }
     rows->Close();
   }
-  return std::make_shared<ObjectList>(file, [entries = std::move(entries)] { return entries; });
+  return std::make_shared<ObjectList>(file, std::move(entries));
 }
 
 class StandinCurrentProject : public host::CurrentProject {

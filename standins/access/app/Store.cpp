@@ -107,6 +107,13 @@ void DeleteText(DatabaseFile& db, DesignKind kind, const std::string& name) {
   s.Bind(1, static_cast<int>(kind)).Bind(2, name).Run();
 }
 
+std::optional<StoredText> FindText(DatabaseFile& db, DesignKind kind, const std::string& name) {
+  Statement s(db, "SELECT name, text FROM \"~standin_design\" WHERE kind = ? AND name = ?");
+  s.Bind(1, static_cast<int>(kind)).Bind(2, name);
+  if (!s.Step()) return std::nullopt;
+  return StoredText{s.Text(0), s.Text(1)};
+}
+
 std::vector<StoredText> ListTexts(DatabaseFile& db, DesignKind kind) {
   Statement s(db, "SELECT name, text FROM \"~standin_design\" WHERE kind = ? ORDER BY name");
   s.Bind(1, static_cast<int>(kind));
@@ -140,16 +147,31 @@ void SetOption(DatabaseFile& db, const std::string& name, const StoredOption& va
   s.Bind(1, name).Bind(2, value.text).Bind(3, value.varType).Run();
 }
 
+namespace {
+
+constexpr const char* kSelectReferences =
+    "SELECT name, description, guid, major, minor, path, builtin, kind FROM "
+    "\"~standin_references\"";
+
+ReferenceRow ReadReference(const Statement& s) {
+  return ReferenceRow{s.Text(0), s.Text(1), s.Text(2),     s.Int(3),
+                      s.Int(4),  s.Text(5), s.Int(6) != 0, s.Int(7)};
+}
+
+}  // namespace
+
 std::vector<ReferenceRow> ListReferences(DatabaseFile& db) {
-  Statement s(db,
-              "SELECT name, description, guid, major, minor, path, builtin, kind FROM "
-              "\"~standin_references\" ORDER BY position");
+  Statement s(db, (std::string(kSelectReferences) + " ORDER BY position").c_str());
   std::vector<ReferenceRow> rows;
-  while (s.Step()) {
-    rows.push_back(ReferenceRow{s.Text(0), s.Text(1), s.Text(2), s.Int(3), s.Int(4), s.Text(5),
-                                s.Int(6) != 0, s.Int(7)});
-  }
+  while (s.Step()) rows.push_back(ReadReference(s));
   return rows;
+}
+
+std::optional<ReferenceRow> FindReference(DatabaseFile& db, const std::string& name) {
+  Statement s(db, (std::string(kSelectReferences) + " WHERE name = ?").c_str());
+  s.Bind(1, name);
+  if (!s.Step()) return std::nullopt;
+  return ReadReference(s);
 }
 
 void AppendReference(DatabaseFile& db, const ReferenceRow& row) {

@@ -25,6 +25,8 @@ struct StoredText {
   std::string text;
 };
 std::vector<StoredText> ListTexts(DatabaseFile& db, DesignKind kind);
+// One design text with its name as stored.
+std::optional<StoredText> FindText(DatabaseFile& db, DesignKind kind, const std::string& name);
 
 // Settings of the project (string values by key).
 std::optional<std::string> GetSetting(DatabaseFile& db, const std::string& key);
@@ -50,6 +52,7 @@ struct ReferenceRow {
   int kind = 0;  // vbext_rk_TypeLib or vbext_rk_Project
 };
 std::vector<ReferenceRow> ListReferences(DatabaseFile& db);
+std::optional<ReferenceRow> FindReference(DatabaseFile& db, const std::string& name);
 void AppendReference(DatabaseFile& db, const ReferenceRow& row);
 void RemoveReference(DatabaseFile& db, const std::string& name);
 

@@ -3,9 +3,12 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/process/Environment.h"
+#include "platform/text/AtomicFile.h"
 #include "standins/access/app/AppInternal.h"
 #include "standins/access/app/Store.h"
 #include "standins/access/app/VbaCode.h"
+#include "standins/access/data/ListCache.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +98,36 @@ std::optional<store::ReferenceRow> RegisteredLibrary(const std::string& guid) {
   return std::nullopt;
 }
 
+// The stand-in's own type libraries (VBA's, the host's and those it knows by GUID) are library
+// descriptions in a folder of the application-data folder, put there on first use as an
+// installation would have put them. Their references keep the path below that folder.
+fs::path LibraryFolder() {
+  return platform::AppDataFolder() / "access-standin" / "libraries";
+}
+
+std::string LibraryDescription(const store::ReferenceRow& row) {
+  return "[TypeLib]\nName=" + row.name + "\nGUID=" + row.guid +
+         "\nMajor=" + std::to_string(row.major) + "\nMinor=" + std::to_string(row.minor) +
+         "\nDescription=" + row.description + "\n";
+}
+
+// The full path of a reference's file; the stand-in's own libraries are written when missing.
+// One that cannot be written stays missing, and its reference shows as broken.
+std::string FullPathOf(const store::ReferenceRow& row) {
+  if (row.path.empty() || fs::path(row.path).is_absolute()) return row.path;
+  const fs::path file = LibraryFolder() / row.path;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    try {
+      fs::create_directories(file.parent_path());
+      platform::WriteFileAtomically(file, LibraryDescription(row));
+    } catch (const std::exception&) {
+      // Reported by IsBroken, which finds no file.
+    }
+  }
+  return file.string();
+}
+
 class StandinReference : public host::vbe::Reference {
  public:
   explicit StandinReference(store::ReferenceRow row) : row_(std::move(row)) {}
@@ -103,11 +136,11 @@ class StandinReference : public host::vbe::Reference {
   std::string GUID() const override { return row_.guid; }
   int Major() const override { return row_.major; }
   int Minor() const override { return row_.minor; }
-  std::string FullPath() const override { return row_.path; }
+  std::string FullPath() const override { return FullPathOf(row_); }
   bool BuiltIn() const override { return row_.builtIn; }
   bool IsBroken() const override {
     std::error_code ec;
-    return !row_.builtIn && !fs::exists(row_.path, ec);
+    return !fs::exists(FullPath(), ec);
   }
   host::vbe::RefKind Type() const override { return static_cast<host::vbe::RefKind>(row_.kind); }
 
@@ -120,9 +153,9 @@ class StandinReferences : public host::vbe::References {
   StandinReferences(std::shared_ptr<StandinApplication> app, std::shared_ptr<DatabaseFile> file)
       : app_(std::move(app)), file_(std::move(file)) {}
 
-  int Count() const override { return static_cast<int>(store::ListReferences(*file_).size()); }
+  int Count() const override { return static_cast<int>(Rows().size()); }
   ItemPtr Item(int index) const override {
-    const auto rows = store::ListReferences(*file_);
+    const auto& rows = Rows();
     if (index < 1 || index > static_cast<int>(rows.size())) {
       throw host::HostError(host::errors::kItemNotFound, "Subscript out of range.");
     }
@@ -130,10 +163,8 @@ class StandinReferences : public host::vbe::References {
   }
   using host::Collection<host::vbe::Reference>::Item;
   ItemPtr Find(const std::string& name) const override {
-    for (const auto& row : store::ListReferences(*file_)) {
-      if (EqualsNoCase(row.name, name)) return std::make_shared<StandinReference>(row);
-    }
-    return nullptr;
+    auto row = store::FindReference(*file_, name);
+    return row ? std::make_shared<StandinReference>(std::move(*row)) : nullptr;
   }
 
   std::shared_ptr<host::vbe::Reference> AddFromFile(const std::string& path) override {
@@ -191,8 +222,13 @@ class StandinReferences : public host::vbe::References {
     return std::make_shared<StandinReference>(row);
   }
 
+  const std::vector<store::ReferenceRow>& Rows() const {
+    return rows_.Get(file_.get(), [this] { return store::ListReferences(*file_); });
+  }
+
   std::shared_ptr<StandinApplication> app_;
   std::shared_ptr<DatabaseFile> file_;
+  ListCache<store::ReferenceRow> rows_;
 };
 
 class StandinCodeModule : public host::vbe::CodeModule {
@@ -227,9 +263,9 @@ class StandinComponent : public host::vbe::VBComponent {
 class StandinComponents : public host::Collection<host::vbe::VBComponent> {
  public:
   explicit StandinComponents(std::shared_ptr<DatabaseFile> file) : file_(std::move(file)) {}
-  int Count() const override { return static_cast<int>(ListComponents(*file_).size()); }
+  int Count() const override { return static_cast<int>(Components().size()); }
   ItemPtr Item(int index) const override {
-    const auto components = ListComponents(*file_);
+    const auto& components = Components();
     if (index < 1 || index > static_cast<int>(components.size())) {
       throw host::HostError(host::errors::kItemNotFound, "Subscript out of range.");
     }
@@ -237,14 +273,17 @@ class StandinComponents : public host::Collection<host::vbe::VBComponent> {
   }
   using host::Collection<host::vbe::VBComponent>::Item;
   ItemPtr Find(const std::string& name) const override {
-    for (auto& component : ListComponents(*file_)) {
-      if (EqualsNoCase(component.name, name)) return std::make_shared<StandinComponent>(component);
-    }
-    return nullptr;
+    auto component = FindComponent(*file_, name);
+    return component ? std::make_shared<StandinComponent>(std::move(*component)) : nullptr;
   }
 
  private:
+  // Every component's code, parsed from its design text once while the file stays as it was.
+  const std::vector<ComponentCode>& Components() const {
+    return components_.Get(file_.get(), [this] { return ListComponents(*file_); });
+  }
   std::shared_ptr<DatabaseFile> file_;
+  ListCache<ComponentCode> components_;
 };
 
 class StandinVBProject : public host::vbe::VBProject {

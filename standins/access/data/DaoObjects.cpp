@@ -5,6 +5,7 @@
 
 #include "addin/host/HostError.h"
 #include "standins/access/data/Engine.h"
+#include "standins/access/data/ListCache.h"
 #include "standins/access/data/Properties.h"
 #include "standins/access/data/Types.h"
 
@@ -99,6 +100,10 @@ void SetPending(bool stored, const char* what, Def& def, T Def::*member, Value&&
   def.*member = std::forward<Value>(value);
 }
 
+// A collection over a list of items. A list read from the file is kept while the file stays
+// as it was (ListCache), so walking the collection by position reads it once; `source` names
+// that file, or nothing while the list is held in memory (an object not yet appended), which is
+// then read on every use.
 template <typename T>
 class VectorCollection : public host::Collection<T> {
  public:
@@ -107,19 +112,23 @@ class VectorCollection : public host::Collection<T> {
   using Lister = std::function<std::vector<ItemPtr>()>;
   using NameOf = std::function<std::string(const T&)>;
   using Finder = std::function<ItemPtr(const std::string&)>;
+  using Source = std::function<const DatabaseFile*()>;
   // `find`, when given, looks one item up by name without listing the others (the catalog
   // collections, which may hold thousands of objects).
-  VectorCollection(Lister list, NameOf name, Finder find = {})
-      : list_(std::move(list)), name_(std::move(name)), find_(std::move(find)) {}
-  int Count() const override { return static_cast<int>(list_().size()); }
+  VectorCollection(Lister list, NameOf name, Finder find = {}, Source source = {})
+      : list_(std::move(list)),
+        name_(std::move(name)),
+        find_(std::move(find)),
+        source_(std::move(source)) {}
+  int Count() const override { return static_cast<int>(All().size()); }
   ItemPtr Item(int index) const override {
-    auto all = list_();
+    const auto& all = All();
     if (index < 0 || index >= static_cast<int>(all.size())) ThrowItemNotFound();
     return all[static_cast<std::size_t>(index)];
   }
   ItemPtr Find(const std::string& name) const override {
     if (find_) return find_(name);
-    for (auto& item : list_()) {
+    for (const auto& item : All()) {
       if (EqualsNoCase(name_(*item), name)) return item;
     }
     return nullptr;
@@ -128,17 +137,26 @@ class VectorCollection : public host::Collection<T> {
   std::function<void(const std::string&)> onDelete;
   void Append(const ItemPtr& item) override {
     if (!onAppend) host::Collection<T>::Append(item);
+    cache_.Drop();
     onAppend(item);
   }
   void Delete(const std::string& name) override {
     if (!onDelete) host::Collection<T>::Delete(name);
+    cache_.Drop();
     onDelete(name);
   }
+  void Refresh() override { cache_.Drop(); }
 
  private:
+  const std::vector<ItemPtr>& All() const {
+    return cache_.Get(source_ ? source_() : nullptr, list_);
+  }
+
   Lister list_;
   NameOf name_;
   Finder find_;
+  Source source_;
+  ListCache<ItemPtr> cache_;
 };
 
 // ---- Fields of tables, indexes and relations ----
@@ -156,9 +174,7 @@ class FieldImpl : public dao::Field, public std::enable_shared_from_this<FieldIm
 
   FieldDef Current() const {
     if (!bound()) return def_;
-    for (const auto& f : file_->state().Fields(table_)) {
-      if (EqualsNoCase(f.name, def_.name)) return f;
-    }
+    if (auto f = file_->state().Field(table_, def_.name)) return std::move(*f);
     throw HostError(err::kObjectInvalid,
                     "Object invalid or no longer set (field '" + def_.name + "').");
   }
@@ -349,9 +365,7 @@ class IndexImpl : public dao::Index, public std::enable_shared_from_this<IndexIm
   const IndexDef& def() const { return def_; }
   IndexDef Current() const {
     if (!bound()) return def_;
-    for (const auto& i : file_->state().Indexes(table_)) {
-      if (EqualsNoCase(i.name, def_.name)) return i;
-    }
+    if (auto i = file_->state().Index(table_, def_.name)) return std::move(*i);
     throw HostError(err::kObjectInvalid,
                     "Object invalid or no longer set (index '" + def_.name + "').");
   }
@@ -471,8 +485,9 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
 
   bool appended() const { return appended_; }
   DatabaseFile::State& state() const { return file_->state(); }
+  // The table's entry (without its fields, which Fields reads).
   TableInfo Info() const {
-    auto info = state().Table(name_);
+    auto info = state().Table(name_, false);
     if (!info)
       throw HostError(err::kObjectInvalid,
                       "Object invalid or no longer set (table '" + name_ + "').");
@@ -547,13 +562,18 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
           }
           const std::string table = self->Name();
           for (const auto& def : self->state().Fields(table)) {
-            auto f = std::make_shared<FieldImpl>(self->file_, FieldImpl::Kind::Table, def);
-            f->Bind(table);
-            out.push_back(f);
+            out.push_back(self->BoundField(def, table));
           }
           return out;
         },
-        [](const dao::Field& f) { return f.Name(); });
+        [](const dao::Field& f) { return f.Name(); },
+        [self](const std::string& name) -> std::shared_ptr<dao::Field> {
+          if (!self->appended_) return self->Pending(self->fields_, name);
+          const std::string table = self->Name();
+          auto def = self->state().Field(table, name);
+          return def ? self->BoundField(*def, table) : nullptr;
+        },
+        [self]() { return self->StoredIn(); });
     // The handler belongs to the list, so it reaches the list by a plain pointer: a shared one
     // would keep the list, this table and its database file alive for ever.
     list->onAppend = [self, owner = list.get()](const std::shared_ptr<dao::Field>& item) {
@@ -606,7 +626,14 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
           }
           return out;
         },
-        [](const dao::Index& i) { return i.Name(); });
+        [](const dao::Index& i) { return i.Name(); },
+        [self](const std::string& name) -> std::shared_ptr<dao::Index> {
+          if (!self->appended_) return self->Pending(self->indexes_, name);
+          const std::string table = self->Name();
+          auto def = self->state().Index(table, name);
+          return def ? std::make_shared<IndexImpl>(self->file_, std::move(*def), table) : nullptr;
+        },
+        [self]() { return self->StoredIn(); });
     list->onAppend = [self](const std::shared_ptr<dao::Index>& item) {
       auto index = Appendable<IndexImpl>(item, "an index made by CreateIndex", &IndexImpl::bound);
       if (index->def().fields.empty()) {
@@ -699,6 +726,23 @@ class TableDefImpl : public dao::TableDef, public std::enable_shared_from_this<T
   std::shared_ptr<dao::Property> CreateProperty(const std::string& name, int type,
                                                 const com::Variant& value, bool) override {
     return MakeUserProperty(name, type, value);
+  }
+
+  // The file the table's fields and indexes are read from; none while they are held here.
+  const DatabaseFile* StoredIn() const { return appended_ ? file_.get() : nullptr; }
+  std::shared_ptr<FieldImpl> BoundField(const FieldDef& def, const std::string& table) const {
+    auto f = std::make_shared<FieldImpl>(file_, FieldImpl::Kind::Table, def);
+    f->Bind(table);
+    return f;
+  }
+  // A field or index of a table not appended yet, by name.
+  template <typename Impl>
+  static std::shared_ptr<Impl> Pending(const std::vector<std::shared_ptr<Impl>>& list,
+                                       const std::string& name) {
+    for (const auto& item : list) {
+      if (EqualsNoCase(item->def().name, name)) return item;
+    }
+    return nullptr;
   }
 
   // TableDefs.Append.
@@ -940,7 +984,8 @@ class RelationImpl : public dao::Relation, public std::enable_shared_from_this<R
           }
           return out;
         },
-        [](const dao::Field& f) { return f.Name(); });
+        [](const dao::Field& f) { return f.Name(); }, VectorCollection<dao::Field>::Finder(),
+        [self]() -> const DatabaseFile* { return self->appended_ ? self->file_.get() : nullptr; });
     list->onAppend = [self](const std::shared_ptr<dao::Field>& item) {
       self->Pending("Fields");
       auto f = Appendable<FieldImpl>(item, "a field made by CreateField");
@@ -1026,13 +1071,13 @@ class DocumentImpl : public dao::Document, public std::enable_shared_from_this<D
   com::DateTime DateCreated() const override { return Current().dateCreate; }
   com::DateTime LastUpdated() const override { return Current().dateUpdate; }
   std::shared_ptr<host::Collection<dao::Property>> Properties() override {
-    std::weak_ptr<DocumentImpl> weak = shared_from_this();
-    auto self = [weak] { return weak.lock(); };
+    // The list keeps its document (which does not keep the list): a list held after the
+    // document was let go still reads the document's stored properties.
+    auto self = [d = shared_from_this()] { return d; };
     return std::make_shared<PropertyList>(
         file_,
         [self]() -> Props {
           auto d = self();
-          if (!d) return {};
           Props p;
           p.push_back(P("Name", dbText, [d] { return V(d->Name()); }));
           p.push_back(P("Owner", dbText, [d] { return V(d->Owner()); }));
@@ -1046,7 +1091,6 @@ class DocumentImpl : public dao::Document, public std::enable_shared_from_this<D
         },
         [self]() -> std::optional<PropertyKey> {
           auto d = self();
-          if (!d) return std::nullopt;
           return PropertyKey{d->container_, d->record_.name};
         });
   }
@@ -1088,7 +1132,8 @@ class ContainerImpl : public dao::Container {
               return std::make_shared<DocumentImpl>(file, name, std::move(*r));
           }
           return nullptr;
-        });
+        },
+        [file] { return file.get(); });
   }
   std::shared_ptr<host::Collection<dao::Property>> Properties() override {
     return std::make_shared<PropertyList>(
@@ -1139,7 +1184,8 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
               return std::make_shared<TableDefImpl>(file, r->name, true);
           }
           return nullptr;
-        });
+        },
+        [file] { return file.get(); });
     list->onAppend = [](const std::shared_ptr<dao::TableDef>& item) {
       auto t = Appendable<TableDefImpl>(item, "a table made by CreateTableDef");
       t->AppendToDatabase();
@@ -1163,7 +1209,8 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
           auto r = file->FindObject(msys::kQuery, name);
           if (!r) return nullptr;
           return std::make_shared<QueryDefImpl>(file, r->name, std::string(), true);
-        });
+        },
+        [file] { return file.get(); });
     list->onAppend = [file](const std::shared_ptr<dao::QueryDef>& item) {
       auto q =
           Appendable<QueryDefImpl>(item, "a query made by CreateQueryDef", &QueryDefImpl::appended);
@@ -1188,7 +1235,8 @@ class DatabaseImpl : public dao::Database, public std::enable_shared_from_this<D
           auto r = file->state().Relation(name);
           if (!r) return nullptr;
           return std::make_shared<RelationImpl>(file, std::move(*r), true);
-        });
+        },
+        [file] { return file.get(); });
     list->onAppend = [](const std::shared_ptr<dao::Relation>& item) {
       auto r = Appendable<RelationImpl>(item, "a relation made by CreateRelation");
       r->AppendToDatabase();

@@ -479,6 +479,7 @@ DatabaseFile::Transaction::~Transaction() {
   State& s = *file_.state_;
   --s.depth;
   if (!s.db) return;
+  ++s.rollbacks;
   // Undo this unit only; writes pending from before stay.
   sqlite3_exec(s.db, ("ROLLBACK TO " + name_ + "; RELEASE " + name_).c_str(), nullptr, nullptr,
                nullptr);
@@ -491,6 +492,15 @@ void DatabaseFile::Transaction::Commit() {
   done_ = true;
   --s.depth;
   if (s.depth == 0) file_.Flush();
+}
+
+std::optional<DatabaseFile::ChangeMark> DatabaseFile::Changes() const {
+  State& s = *state_;
+  if (!s.db) return std::nullopt;
+  auto& version = s.Cached("PRAGMA data_version");
+  const std::int64_t dataVersion = version.Step() ? version.Int(0) : -1;
+  version.Reset();
+  return ChangeMark{sqlite3_total_changes64(s.db), s.rollbacks, dataVersion};
 }
 
 std::shared_ptr<host::dao::Database> DatabaseFile::Dao() {

@@ -135,6 +135,18 @@ class DatabaseFile : public std::enable_shared_from_this<DatabaseFile> {
   // connection of another process waits up to 2 s for one of those, then gets 3211.
   void Flush();
 
+  // Where the file's contents stand as this connection sees them. The mark changes with every
+  // change made through this connection (one rolled back too) and with every change another
+  // connection commits, so a list read from the file stays right while the mark is the same.
+  struct ChangeMark {
+    std::int64_t changes = 0;      // rows this connection changed
+    std::uint64_t rollbacks = 0;   // units it rolled back
+    std::int64_t dataVersion = 0;  // commits of other connections
+    bool operator==(const ChangeMark&) const = default;
+  };
+  // The mark now; nullopt when the file is closed (nothing read from it can be kept).
+  std::optional<ChangeMark> Changes() const;
+
   // The DAO view of the file; the same object on every call.
   std::shared_ptr<host::dao::Database> Dao();
 

@@ -68,8 +68,9 @@ struct DatabaseFile::State {
   FileFormat format = FileFormat::Access2007;
   bool readOnly = false;
   bool exclusive = false;
-  int depth = 0;       // open Transactions
-  int savepoints = 0;  // names handed out
+  int depth = 0;                // open Transactions
+  int savepoints = 0;           // names handed out
+  std::uint64_t rollbacks = 0;  // Transactions undone (see DatabaseFile::Changes)
   // Record-set writes share one lazy BEGIN, committed after kLazyBatchRows rows, when another
   // connection of this process on this thread needs the file (its busy handler commits the
   // batch), at the next statement of this connection that runs in a Transaction, at Flush and
@@ -102,9 +103,12 @@ struct DatabaseFile::State {
   bool CommitLazy();
 
   // Catalog reading.
-  std::optional<TableInfo> Table(const std::string& name) const;
+  // A table's entry, with its fields unless told otherwise.
+  std::optional<TableInfo> Table(const std::string& name, bool withFields = true) const;
   std::vector<FieldDef> Fields(const std::string& table) const;
+  std::optional<FieldDef> Field(const std::string& table, const std::string& name) const;
   std::vector<IndexDef> Indexes(const std::string& table) const;
+  std::optional<IndexDef> Index(const std::string& table, const std::string& name) const;
   std::vector<RelationDef> Relations() const;
   std::optional<RelationDef> Relation(const std::string& name) const;
   std::optional<std::string> QuerySql(const std::string& name) const;

@@ -1,5 +1,7 @@
 #include "standins/access/data/Properties.h"
 
+#include <algorithm>
+
 #include "addin/host/HostError.h"
 #include "standins/access/data/Types.h"
 
@@ -54,33 +56,49 @@ void UserProperty::SetValue(const com::Variant& value) {
 void UserProperty::Attach(std::shared_ptr<DatabaseFile> file, PropertyKey key) {
   if (type_ == 0) type_ = host::dao::dbText;
   file->SetProperty(key.kind, key.owner, {name_, type_, value_});
+  Bind(std::move(file), std::move(key));
+}
+
+void UserProperty::Bind(std::shared_ptr<DatabaseFile> file, PropertyKey key) {
   file_ = std::move(file);
   key_ = std::move(key);
 }
 
-std::vector<PropertyList::ItemPtr> PropertyList::All() const {
-  std::vector<ItemPtr> all = builtins_ ? builtins_() : std::vector<ItemPtr>{};
-  if (auto key = key_ ? key_() : std::nullopt) {
+const std::vector<std::shared_ptr<UserProperty>>& PropertyList::UserProperties(
+    const std::vector<ItemPtr>& builtins) const {
+  auto key = key_ ? key_() : std::nullopt;
+  if (!key) return pending_;
+  return stored_.Get(file_.get(), [&] {
+    std::vector<std::shared_ptr<UserProperty>> stored;
     for (const auto& p : file_->ListProperties(key->kind, key->owner)) {
-      bool shadowed = false;
-      for (const auto& b : all) shadowed = shadowed || types::EqualsNoCase(b->Name(), p.name);
+      const bool shadowed = std::any_of(builtins.begin(), builtins.end(), [&](const ItemPtr& b) {
+        return types::EqualsNoCase(b->Name(), p.name);
+      });
       if (shadowed) continue;
       auto user = std::make_shared<UserProperty>(p.name, p.type, p.value);
-      user->Attach(file_, *key);
-      all.push_back(user);
+      user->Bind(file_, *key);
+      stored.push_back(std::move(user));
     }
-  } else {
-    for (const auto& p : pending_) all.push_back(p);
-  }
-  return all;
+    return stored;
+  });
+}
+
+int PropertyList::Count() const {
+  const auto builtins = builtins_ ? builtins_() : std::vector<ItemPtr>{};
+  return static_cast<int>(builtins.size() + UserProperties(builtins).size());
 }
 
 PropertyList::ItemPtr PropertyList::Item(int index) const {
-  auto all = All();
-  if (index < 0 || index >= static_cast<int>(all.size())) {
+  const auto builtins = builtins_ ? builtins_() : std::vector<ItemPtr>{};
+  if (index >= 0 && index < static_cast<int>(builtins.size())) {
+    return builtins[static_cast<std::size_t>(index)];
+  }
+  const auto& users = UserProperties(builtins);
+  const auto position = static_cast<std::size_t>(index) - builtins.size();
+  if (index < 0 || position >= users.size()) {
     throw HostError(err::kItemNotFound, "Item not found in this collection.");
   }
-  return all[static_cast<std::size_t>(index)];
+  return users[position];
 }
 
 PropertyList::ItemPtr PropertyList::Find(const std::string& name) const {
@@ -92,7 +110,7 @@ PropertyList::ItemPtr PropertyList::Find(const std::string& name) const {
   if (auto key = key_ ? key_() : std::nullopt) {
     if (auto p = file_->GetProperty(key->kind, key->owner, name)) {
       auto user = std::make_shared<UserProperty>(p->name, p->type, p->value);
-      user->Attach(file_, *key);
+      user->Bind(file_, *key);
       return user;
     }
     return nullptr;
@@ -123,6 +141,7 @@ void PropertyList::Append(const ItemPtr& item) {
   } else {
     pending_.push_back(user);
   }
+  stored_.Drop();
 }
 
 void PropertyList::Delete(const std::string& name) {

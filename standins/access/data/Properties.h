@@ -9,6 +9,7 @@
 
 #include "addin/host/Dao.h"
 #include "standins/access/data/DatabaseFile.h"
+#include "standins/access/data/ListCache.h"
 
 namespace standin {
 
@@ -52,8 +53,10 @@ class UserProperty : public host::dao::Property {
   void SetValue(const com::Variant& value) override;
   bool BuiltIn() const override { return false; }
   bool Inherited() const override { return false; }
-  // Binds the property to the store; from then on reads and writes go there.
+  // Stores the property and binds it to the store; from then on reads and writes go there.
   void Attach(std::shared_ptr<DatabaseFile> file, PropertyKey key);
+  // Binds a property read from the store, which holds it already.
+  void Bind(std::shared_ptr<DatabaseFile> file, PropertyKey key);
   bool attached() const { return file_ != nullptr; }
 
  private:
@@ -72,7 +75,7 @@ class PropertyList : public host::Collection<host::dao::Property> {
   PropertyList(std::shared_ptr<DatabaseFile> file, Builtins builtins, KeyOf key)
       : file_(std::move(file)), builtins_(std::move(builtins)), key_(std::move(key)) {}
   using host::Collection<host::dao::Property>::Item;
-  int Count() const override { return static_cast<int>(All().size()); }
+  int Count() const override;
   ItemPtr Item(int index) const override;
   ItemPtr Find(const std::string& name) const override;
   void Append(const ItemPtr& item) override;
@@ -81,11 +84,16 @@ class PropertyList : public host::Collection<host::dao::Property> {
   void Persist();
 
  private:
-  std::vector<ItemPtr> All() const;
+  // The user-defined properties: those in the store (kept while the file stays as it was), or
+  // those appended while the owner is not stored yet. The built-in ones come first and hide a
+  // stored one of the same name.
+  const std::vector<std::shared_ptr<UserProperty>>& UserProperties(
+      const std::vector<ItemPtr>& builtins) const;
   std::shared_ptr<DatabaseFile> file_;
   Builtins builtins_;
   KeyOf key_;
   std::vector<std::shared_ptr<UserProperty>> pending_;
+  ListCache<std::shared_ptr<UserProperty>> stored_;
 };
 
 [[noreturn]] void ThrowReadOnlyProperty(const std::string& name);

@@ -240,7 +240,58 @@ FieldDef Normalized(FieldDef f) {
 
 // ---- Reading ----
 
-std::optional<TableInfo> DatabaseFile::State::Table(const std::string& name) const {
+namespace {
+
+// The system tables whose fields are the columns of their view, not catalog entries.
+bool IsSystemTable(const std::string& table) {
+  return table.rfind("MSys", 0) == 0 && table != "MSysIMEXSpecs" && table != "MSysIMEXColumns";
+}
+
+// The first row of a statement as `read` reads it, or nothing; the statement is reset.
+template <typename Read>
+auto FirstRow(sql::Statement& st, Read read) -> std::optional<decltype(read(st))> {
+  std::optional<decltype(read(st))> result;
+  if (st.Step()) result = read(st);
+  st.Reset();
+  return result;
+}
+
+const char* const kFieldColumns =
+    "name, type, size, attributes, required, allowzero, defaultvalue, pos";
+
+FieldDef ReadField(const sql::Statement& st) {
+  FieldDef f;
+  f.name = st.Text(0);
+  f.type = static_cast<int>(st.Int(1));
+  f.size = static_cast<int>(st.Int(2));
+  f.attributes = static_cast<int>(st.Int(3));
+  f.required = st.Int(4) != 0;
+  f.allowZeroLength = st.Int(5) != 0;
+  f.defaultValue = st.Text(6);
+  f.position = static_cast<int>(st.Int(7));
+  return f;
+}
+
+const char* const kIndexColumns =
+    "name, fields, isprimary, isunique, isforeign, ignorenulls, required, clustered";
+
+IndexDef ReadIndex(const sql::Statement& st) {
+  IndexDef i;
+  i.name = st.Text(0);
+  i.fields = ParseIndexFields(st.Text(1));
+  i.primary = st.Int(2) != 0;
+  i.unique = st.Int(3) != 0;
+  i.foreign = st.Int(4) != 0;
+  i.ignoreNulls = st.Int(5) != 0;
+  i.required = st.Int(6) != 0;
+  i.clustered = st.Int(7) != 0;
+  return i;
+}
+
+}  // namespace
+
+std::optional<TableInfo> DatabaseFile::State::Table(const std::string& name,
+                                                    bool withFields) const {
   auto& self = const_cast<State&>(*this);
   auto& st = self.Cached(
       "SELECT name, type, flags, datecreate, dateupdate, lvextra, connect, "
@@ -262,14 +313,14 @@ std::optional<TableInfo> DatabaseFile::State::Table(const std::string& name) con
   info.sourceTable = st.Text(7);
   info.attributes = static_cast<int>(st.Int(8));
   st.Reset();
-  info.fields = Fields(info.record.name);
+  if (withFields) info.fields = Fields(info.record.name);
   return info;
 }
 
 std::vector<FieldDef> DatabaseFile::State::Fields(const std::string& table) const {
   auto& self = const_cast<State&>(*this);
   std::vector<FieldDef> fields;
-  if (table.rfind("MSys", 0) == 0 && table != "MSysIMEXSpecs" && table != "MSysIMEXColumns") {
+  if (IsSystemTable(table)) {
     // System tables show the columns of their view (none for those without one).
     sql::Statement info(db, "PRAGMA table_info(" + Q(table) + ")");
     int pos = 0;
@@ -283,49 +334,47 @@ std::vector<FieldDef> DatabaseFile::State::Fields(const std::string& table) cons
     }
     return fields;
   }
-  auto& st = self.Cached(
-      "SELECT name, type, size, attributes, required, allowzero, defaultvalue, "
-      "pos FROM " +
-      Cat(catalog::kFields) + " WHERE tbl = ? ORDER BY pos");
+  auto& st = self.Cached(std::string("SELECT ") + kFieldColumns + " FROM " + Cat(catalog::kFields) +
+                         " WHERE tbl = ? ORDER BY pos");
   st.Bind(1, table);
-  while (st.Step()) {
-    FieldDef f;
-    f.name = st.Text(0);
-    f.type = static_cast<int>(st.Int(1));
-    f.size = static_cast<int>(st.Int(2));
-    f.attributes = static_cast<int>(st.Int(3));
-    f.required = st.Int(4) != 0;
-    f.allowZeroLength = st.Int(5) != 0;
-    f.defaultValue = st.Text(6);
-    f.position = static_cast<int>(st.Int(7));
-    fields.push_back(f);
-  }
+  while (st.Step()) fields.push_back(ReadField(st));
   st.Reset();
   return fields;
 }
 
+std::optional<FieldDef> DatabaseFile::State::Field(const std::string& table,
+                                                   const std::string& name) const {
+  if (IsSystemTable(table)) {
+    for (auto& f : Fields(table)) {
+      if (EqualsNoCase(f.name, name)) return std::move(f);
+    }
+    return std::nullopt;
+  }
+  auto& st =
+      const_cast<State&>(*this).Cached(std::string("SELECT ") + kFieldColumns + " FROM " +
+                                       Cat(catalog::kFields) + " WHERE tbl = ? AND name = ?");
+  st.Bind(1, table).Bind(2, name);
+  return FirstRow(st, ReadField);
+}
+
 std::vector<IndexDef> DatabaseFile::State::Indexes(const std::string& table) const {
-  auto& self = const_cast<State&>(*this);
-  auto& st = self.Cached(
-      "SELECT name, fields, isprimary, isunique, isforeign, ignorenulls, "
-      "required, clustered FROM " +
-      Cat(catalog::kIndexes) + " WHERE tbl = ? ORDER BY seq");
+  auto& st =
+      const_cast<State&>(*this).Cached(std::string("SELECT ") + kIndexColumns + " FROM " +
+                                       Cat(catalog::kIndexes) + " WHERE tbl = ? ORDER BY seq");
   st.Bind(1, table);
   std::vector<IndexDef> result;
-  while (st.Step()) {
-    IndexDef i;
-    i.name = st.Text(0);
-    i.fields = ParseIndexFields(st.Text(1));
-    i.primary = st.Int(2) != 0;
-    i.unique = st.Int(3) != 0;
-    i.foreign = st.Int(4) != 0;
-    i.ignoreNulls = st.Int(5) != 0;
-    i.required = st.Int(6) != 0;
-    i.clustered = st.Int(7) != 0;
-    result.push_back(i);
-  }
+  while (st.Step()) result.push_back(ReadIndex(st));
   st.Reset();
   return result;
+}
+
+std::optional<IndexDef> DatabaseFile::State::Index(const std::string& table,
+                                                   const std::string& name) const {
+  auto& st =
+      const_cast<State&>(*this).Cached(std::string("SELECT ") + kIndexColumns + " FROM " +
+                                       Cat(catalog::kIndexes) + " WHERE tbl = ? AND name = ?");
+  st.Bind(1, table).Bind(2, name);
+  return FirstRow(st, ReadIndex);
 }
 
 std::vector<RelationDef> DatabaseFile::State::Relations() const {
@@ -629,6 +678,22 @@ void DatabaseFile::State::RebuildRules(const std::string& table) {
   trigger("au", "AFTER UPDATE", afterUpdate);
 }
 
+namespace {
+
+// Renames without touching the triggers and views that name a table, for as long as it lives.
+class LegacyRename {
+ public:
+  explicit LegacyRename(sqlite3* db) : db_(db) { sql::Exec(db_, "PRAGMA legacy_alter_table=ON"); }
+  ~LegacyRename() { sqlite3_exec(db_, "PRAGMA legacy_alter_table=OFF", nullptr, nullptr, nullptr); }
+  LegacyRename(const LegacyRename&) = delete;
+  LegacyRename& operator=(const LegacyRename&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
+}  // namespace
+
 void DatabaseFile::State::RecreateTable(const std::string& table) {
   auto info = Table(table);
   if (!info || info->record.type != msys::kTable) return;
@@ -651,7 +716,14 @@ void DatabaseFile::State::RecreateTable(const std::string& table) {
     sql::Exec(db, "INSERT INTO " + Q(temp) + " (" + cols + ") SELECT " + cols + " FROM " + Q(name));
   }
   sql::Exec(db, "DROP TABLE " + Q(name));
-  sql::Exec(db, "ALTER TABLE " + Q(temp) + " RENAME TO " + Q(name));
+  {
+    // The rebuilt table takes the old one's place under the same name, so the triggers of
+    // related tables and the views of queries that name it stay right as they are. SQLite's
+    // own rename would check and rewrite them, and fails on each, as their table is gone for
+    // the moment.
+    LegacyRename legacy(db);
+    sql::Exec(db, "ALTER TABLE " + Q(temp) + " RENAME TO " + Q(name));
+  }
   cache.clear();
   RebuildRules(name);
 }
