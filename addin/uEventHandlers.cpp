@@ -25,6 +25,7 @@
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
 #include "foundation/uObjectKinds.h"
+#include "foundation/uServices.h"
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
 #include "platform/process/Process.h"
@@ -45,34 +46,6 @@ constexpr std::string_view kTestFrameworkGuid = "{4D92B0E4-E59B-4DD5-8B52-B1AEF8
 constexpr std::string_view kTestsFailed = "Tests fehlgeschlagen!";
 // Text of a command whose dialog this build does not offer yet.
 constexpr int kNotAvailableText = 990;
-
-platform::Ui& UserInterface() {
-  const auto& ui = Globals().Ui;
-  if (!ui) throw std::logic_error("The add-in has no user interface");
-  return *ui;
-}
-
-host::Application& Host() {
-  const auto& app = Globals().Application;
-  if (!app) throw std::logic_error("The add-in is not connected to a host");
-  return *app;
-}
-
-TSettingsManager& Settings() {
-  const auto& settings = Globals().SettingsManager;
-  if (!settings) throw std::logic_error("The add-in's settings are not loaded");
-  return *settings;
-}
-
-TTortoiseSVN& Runner() {
-  const auto& runner = Globals().TortoiseSVN;
-  if (!runner) throw std::logic_error("The add-in's TortoiseSVN runner does not exist");
-  return *runner;
-}
-
-void Log(const std::string& text) {
-  if (const auto& log = Globals().LogWriter) log->AddEntry(text);
-}
 
 // MB_ICONASTERISK and MB_ICONHAND.
 void PlaySuccess() {

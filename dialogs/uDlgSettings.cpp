@@ -22,6 +22,7 @@
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
 #include "foundation/uObjectKinds.h"
+#include "foundation/uServices.h"
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
 #include "platform/format/Format.h"
@@ -45,18 +46,6 @@ constexpr const char* kPages[kPageCount] = {"tsObjects",   "tsTableOptions", "ts
 constexpr std::string_view kTestFrameworkGuid = "{4D92B0E4-E59B-4DD5-8B52-B1AEF82B8941}";
 constexpr int kGerman = 1000;
 constexpr int kEnglish = 2000;
-
-TSettingsManager& Settings() {
-  const auto& settings = Globals().SettingsManager;
-  if (!settings) throw std::logic_error("The add-in's settings are not loaded");
-  return *settings;
-}
-
-platform::Ui& UserInterface() {
-  const auto& ui = Globals().Ui;
-  if (!ui) throw std::logic_error("The add-in has no user interface");
-  return *ui;
-}
 
 host::Application* HostOrNull() {
   const TGlobals* globals = GlobalsOrNull();

@@ -6,6 +6,7 @@
 #include "foundation/uAccessUtils.h"
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
+#include "foundation/uServices.h"
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
 #include "platform/process/Shell.h"
@@ -20,28 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCaption = "TAVRO";
-
-TSettingsManager& Settings() {
-  const auto& settings = Globals().SettingsManager;
-  if (!settings) throw std::logic_error("The add-in's settings are not loaded");
-  return *settings;
-}
-
-platform::Ui& UserInterface() {
-  const auto& ui = Globals().Ui;
-  if (!ui) throw std::logic_error("The add-in has no user interface");
-  return *ui;
-}
-
-TTortoiseSVN& Runner() {
-  const auto& runner = Globals().TortoiseSVN;
-  if (!runner) throw std::logic_error("The add-in's TortoiseSVN runner does not exist");
-  return *runner;
-}
-
-void Log(const std::string& text) {
-  if (const auto& log = Globals().LogWriter) log->AddEntry(text);
-}
 
 // The folder of the configuration file (normally "<application data>/TAVRO/").
 fs::path ConfigRoot() {
