@@ -44,8 +44,6 @@ constexpr const char* kCaption = "TAVRO";
 // The test framework's type library: a database that references it has unit tests.
 constexpr std::string_view kTestFrameworkGuid = "{4D92B0E4-E59B-4DD5-8B52-B1AEF82B8941}";
 constexpr std::string_view kTestsFailed = "Tests fehlgeschlagen!";
-// Text of a command whose dialog this build does not offer yet.
-constexpr int kNotAvailableText = 990;
 
 // MB_ICONASTERISK and MB_ICONHAND.
 void PlaySuccess() {
@@ -53,11 +51,6 @@ void PlaySuccess() {
 }
 void PlayFailure() {
   UserInterface().PlaySound(platform::Sound::Failure);
-}
-
-void TellNotAvailable(const TCommand* command) {
-  const std::string caption = command ? CommandCaption(*command) : std::string();
-  UserInterface().ShowInformation(kCaption, GetTextFmt(kNotAvailableText, caption));
 }
 
 // The project folder, given to the runner as the folder its commands act on.
@@ -361,7 +354,15 @@ void TEventHandlers::CreateProject() {
 }
 
 void TEventHandlers::RepositoryWizard() {
-  TellNotAvailable(FindCommandByName("TAVRO_RepWizard"));
+  Active = false;
+  try {
+    TDlgWizard wizard;
+    wizard.exec();
+  } catch (...) {
+    Active = true;
+    throw;
+  }
+  Active = true;
 }
 
 void TEventHandlers::AddDatabase() {
