@@ -366,17 +366,8 @@ void TEventHandlers::RepositoryWizard() {
 }
 
 void TEventHandlers::AddDatabase() {
-  platform::Ui& ui = UserInterface();
-  if (!tavro::AddDatabase(true)) {
-    ui.ShowError(kCaption, GetText(686));
-    return;
-  }
-  // The first commit holds every object of the database.
-  const TImExportOutcome outcome = ShowImExportDialog(imExport, true, nullptr, PropertiesHooks());
-  if (outcome.FailedObjectCount > 0 || !outcome.Accepted) return ReportRunErrors(608, 609);
-  RunOnProjectFolder(tcCommit);
-  PlaySuccess();
-  ui.ShowInformation(kCaption, GetTextFmt(681, ""));
+  // Repository and working copy only: the user exports and commits afterwards.
+  tavro::AddDatabase();
 }
 
 // --- TortoiseSVN on the project folder ---

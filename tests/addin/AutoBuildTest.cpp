@@ -10,6 +10,7 @@
 #include <map>
 
 #include "addin/AddinFixture.h"
+#include "addin/SampleDatabase.h"
 #include "addin/uAutoBuild.h"
 #include "dialogs/DialogFixture.h"
 #include "engine/uObjectIO.h"
@@ -72,13 +73,6 @@ TEST(ProjectKinds, FollowTheLowerCasedExtension) {
   }
 }
 
-inline const std::string kReportText =
-    "Version =20\nVersionRequired =20\nBegin Report\n    Width =9000\n    Begin\n"
-    "        Begin Section\n            Height =567\n            Name =\"Detail\"\n"
-    "        End\n    End\nEnd\n";
-inline const std::string kMacroText =
-    "Version =196611\nColumnsShown =0\nBegin\n    Action =\"Beep\"\nEnd\n";
-
 // Every file below `folder` with its bytes, by path relative to it. Known fault, left out of
 // the comparison until the table import keeps it: a non-text field's AllowZeroLength comes back
 // as True after an import (the import sets it on every field).
@@ -124,25 +118,7 @@ class UnattendedBuildTest : public AddinTest {
   // export command does it, and the settings file of `target_` naming that folder.
   void ExportSourceDatabase(DialogEnvironment& env) {
     env.NewDatabase("source");
-    auto db = env.App().CurrentDb();
-    db->Execute("CREATE TABLE Customers (ID LONG, Name TEXT (50), Born DATETIME)");
-    db->Execute("CREATE TABLE Orders (OID LONG, CustomerID LONG, Amount CURRENCY)");
-    db->Execute("INSERT INTO Customers (ID, Name, Born) VALUES (1, 'M\xC3\xBCller', #1970-05-01#)");
-    db->Execute("INSERT INTO Customers (ID, Name, Born) VALUES (2, 'Smith', #1981-11-30#)");
-    db->Execute("INSERT INTO Orders (OID, CustomerID, Amount) VALUES (10, 1, 12.5)");
-    auto relation = db->CreateRelation("CustomersOrders", "Customers", "Orders",
-                                       host::dao::dbRelationDontEnforce);
-    auto pair = relation->CreateField("ID");
-    pair->SetForeignName("CustomerID");
-    relation->Fields()->Append(pair);
-    db->Relations()->Append(relation);
-    env.Load(host::acQuery, "qryCustomers",
-             dialogtest::QueryText("SELECT Customers.* FROM Customers;"));
-    env.Load(host::acForm, "frmMain", dialogtest::kFormText);
-    env.Load(host::acReport, "rptCustomers", kReportText);
-    env.Load(host::acMacro, "mcrBeep", kMacroText);
-    env.Load(host::acModule, "basTools", dialogtest::ModuleText("basTools"));
-    ASSERT_TRUE(tavro::SetObjectProperty(*db, "AppTitle", com::Variant(std::string("Kunden")), 10));
+    FillSampleDatabase(env.App(), env.Temp());
     env.Settings().ExportData = true;
     env.Settings().SetDataTables("*");
     project_ = env.Project();

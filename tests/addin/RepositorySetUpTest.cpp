@@ -1,0 +1,163 @@
+// Putting a database under version control through the add-in's commands in the host, as a user
+// does it: "Add database" makes the repository and the working copy, the export dialog writes
+// every object into it, "Commit" makes the first revision; the wizard command opens the wizard.
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "AddinFixture.h"
+#include "addin/SampleDatabase.h"
+#include "standins/access/app/Application.h"
+#include "standins/access/ui/Host.h"
+
+namespace addintest {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ScreenshotFolder() {
+  const char* binary = std::getenv("TAVRO_BINARY_DIR");
+  fs::path folder = fs::path(binary ? binary : TAVRO_BINARY_DIR) / "test-output" / "addin";
+  fs::create_directories(folder);
+  return folder;
+}
+
+// Works the next modal window of the given name as soon as the event loop of its `exec` shows it.
+class ModalWindow {
+ public:
+  ModalWindow(std::string name, std::function<void(QWidget&)> work)
+      : name_(std::move(name)), work_(std::move(work)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(20);
+  }
+  bool Worked() const { return worked_; }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (worked_ || modal == nullptr || modal->objectName().toStdString() != name_) return;
+    worked_ = true;
+    timer_.stop();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(modal));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    work_(*modal);
+  }
+
+  std::string name_;
+  std::function<void(QWidget&)> work_;
+  QTimer timer_;
+  bool worked_ = false;
+};
+
+void Screenshot(QWidget& window, const std::string& name) {
+  QApplication::processEvents();
+  const fs::path file = ScreenshotFolder() / (name + ".png");
+  EXPECT_TRUE(window.grab().save(QString::fromStdString(file.string()))) << file;
+}
+
+void Click(QWidget& window, const char* button) {
+  auto* found = window.findChild<QPushButton*>(button);
+  ASSERT_NE(found, nullptr) << button;
+  QTest::mouseClick(found, Qt::LeftButton);
+}
+
+// The paths below `folder` of its files, without Subversion's administrative folder.
+std::set<std::string> FilesBelow(const fs::path& folder) {
+  std::set<std::string> files;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->path().filename() == ".svn") {
+      it.disable_recursion_pending();
+    } else if (it->is_regular_file()) {
+      files.insert(fs::relative(it->path(), folder).generic_string());
+    }
+  }
+  return files;
+}
+
+class RepositorySetUpTest : public ConnectedAddinTest {
+ protected:
+  void SetUp() override {
+    ConnectedAddinTest::SetUp();
+    RegisterTortoiseProc();
+    WriteConfiguration({{"Logging", "True"},
+                        {"ExportData", "True"},
+                        {"ValidObjects", "65535"},
+                        {"Language", "2000"}});
+  }
+};
+
+TEST_F(RepositorySetUpTest, AddDatabaseThenExportAndCommitMakeACleanFirstRevision) {
+  const testsupport::EnvGuard revision("TORTOISEPROC_REVISION", "HEAD");
+  const testsupport::EnvGuard files("TORTOISEPROC_FILES", "all");
+  const testsupport::EnvGuard message("TORTOISEPROC_MESSAGE", "Erste Fassung");
+  StartHost(11);
+  const fs::path project = Temp() / "Quellen mit \xC3\x9C @ 1";
+  OpenDatabaseWithProject("Kunden.mdb", project);
+  // Every table's data is exported too.
+  testsupport::WriteBytes(Temp() / "Kunden.tavro", project.string() + "\r\n\r\n*\r\n");
+  FillSampleDatabase(*App(), Temp());
+  const fs::path repository = Temp() / "appdata" / "TAVRO" / "Repositories" / "Kunden";
+
+  UiScript({"message Ok was successfully set under version-control"});
+  RibbonClick("TAVROAddDatabase");
+  ASSERT_TRUE(fs::exists(repository / "db")) << TortoiseLogText() << UiLog();
+  ASSERT_TRUE(fs::exists(project / ".svn")) << TortoiseLogText() << UiLog();
+  EXPECT_TRUE(FilesBelow(project).empty()) << "the set-up exports nothing";
+
+  // The export dialog: every object chosen (Ctrl+A), then OK.
+  UiScript({"message Ok Export finished successfully!"});
+  ModalWindow exportDialog("TDlgImExport", [](QWidget& dialog) {
+    QTest::keyClick(&dialog, Qt::Key_A, Qt::ControlModifier);
+    Screenshot(dialog, "add-database-export");
+    Click(dialog, "btnOK");
+  });
+  RibbonClick("TAVROButtonExport");
+  ASSERT_TRUE(exportDialog.Worked());
+  const std::set<std::string> exported = FilesBelow(project);
+  EXPECT_GE(exported.size(), 9u) << testing::PrintToString(exported);
+
+  RibbonClick("TAVROButtonSVNCommit");
+  WaitForTortoiseRuns(3);  // repository, checkout, commit
+
+  // One revision holding every exported file, and nothing left to commit.
+  const auto look = [&](const std::string& what) {
+    return testsupport::RunCaptured("svnlook", {what, repository.string()}, Temp()).out;
+  };
+  EXPECT_EQ(look("youngest"), "1\n") << TortoiseLogText();
+  EXPECT_EQ(look("log"), "Erste Fassung\n");
+  std::set<std::string> committed;
+  std::istringstream changed(look("changed"));
+  for (std::string line; std::getline(changed, line);) {
+    EXPECT_EQ(line.substr(0, 4), "A   ") << line;
+    if (line.back() != '/') committed.insert(line.substr(4));
+  }
+  EXPECT_EQ(committed, exported);
+  EXPECT_EQ(Svn({"status", project.string() + "@"}), "") << "a clean working copy";
+  EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
+}
+
+TEST_F(RepositorySetUpTest, TheWizardCommandOpensTheWizardAndCancellingChangesNothing) {
+  StartHost(12);
+  const fs::path project = Temp() / "project";
+  OpenDatabaseWithProject("Kunden.accdb", project);
+  ModalWindow wizard("TDlgWizard", [](QWidget& window) {
+    EXPECT_EQ(window.windowTitle().toStdString(), "Repository-Wizard...");
+    Screenshot(window, "wizard-from-ribbon");
+    Click(window, "btnCancel");
+  });
+  RibbonClick("TAVROButtonWizard");
+  EXPECT_TRUE(wizard.Worked());
+  EXPECT_FALSE(fs::exists(Temp() / "appdata" / "TAVRO" / "Repositories"));
+  EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
+}
+
+}  // namespace
+}  // namespace addintest
