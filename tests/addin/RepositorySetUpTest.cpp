@@ -16,18 +16,12 @@
 #include "addin/SampleDatabase.h"
 #include "standins/access/app/Application.h"
 #include "standins/access/ui/Host.h"
+#include "support/Screenshot.h"
 
 namespace addintest {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path ScreenshotFolder() {
-  const char* binary = std::getenv("TAVRO_BINARY_DIR");
-  fs::path folder = fs::path(binary ? binary : TAVRO_BINARY_DIR) / "test-output" / "addin";
-  fs::create_directories(folder);
-  return folder;
-}
 
 // Works the next modal window of the given name as soon as the event loop of its `exec` shows it.
 class ModalWindow {
@@ -57,9 +51,7 @@ class ModalWindow {
 };
 
 void Screenshot(QWidget& window, const std::string& name) {
-  QApplication::processEvents();
-  const fs::path file = ScreenshotFolder() / (name + ".png");
-  EXPECT_TRUE(window.grab().save(QString::fromStdString(file.string()))) << file;
+  testsupport::Screenshot(window, "addin", name);
 }
 
 void Click(QWidget& window, const char* button) {

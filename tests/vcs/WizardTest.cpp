@@ -20,6 +20,7 @@
 #include "foundation/uTexts.h"
 #include "platform/text/TextFile.h"
 #include "standins/access/app/Application.h"
+#include "support/Screenshot.h"
 #include "support/ScriptedUiForTests.h"
 #include "support/TempDir.h"
 #include "vcs/uDlgWizard.h"
@@ -32,13 +33,6 @@ using vcstest::SvnItem;
 using vcstest::VcsTest;
 
 namespace {
-
-fs::path ScreenshotFolder() {
-  const char* binary = std::getenv("TAVRO_BINARY_DIR");
-  fs::path folder = fs::path(binary ? binary : TAVRO_BINARY_DIR) / "test-output" / "vcs";
-  fs::create_directories(folder);
-  return folder;
-}
 
 // Drives an open wizard by its widgets.
 class WizardDriver {
@@ -70,11 +64,7 @@ class WizardDriver {
   std::string Field(const char* name) const { return Find<QLineEdit>(name)->text().toStdString(); }
   // The page shown, 1-based as the wizard counts its steps.
   int Page() const { return Find<QStackedWidget>("pcSteps")->currentIndex() + 1; }
-  void Screenshot(const std::string& name) {
-    QApplication::processEvents();
-    const fs::path file = ScreenshotFolder() / (name + ".png");
-    EXPECT_TRUE(wizard_.grab().save(QString::fromStdString(file.string()))) << file;
-  }
+  void Screenshot(const std::string& name) { testsupport::Screenshot(wizard_, "vcs", name); }
 
  private:
   TDlgWizard& wizard_;
