@@ -5,10 +5,13 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QRadioButton>
+#include <QStyleOptionTab>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -59,6 +62,30 @@ int GetLanguage() {
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
+
+// Tabs on the left with their captions written across, as wide as the longest caption, so that
+// all eight fit the window's height (the platform style would turn the text on its side).
+class THorizontalTabStyle : public QProxyStyle {
+ public:
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_TabBarTab) result.transpose();
+    return result;
+  }
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_TabBarTabLabel) {
+      if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
+        QStyleOptionTab across(*tab);
+        across.shape = QTabBar::RoundedNorth;
+        QProxyStyle::drawControl(element, &across, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
 
 // Captions of controls by text number.
 struct TCaption {
@@ -205,6 +232,11 @@ TDlgSettings::TDlgSettings(TSettingsHooks hooks, QWidget* parent)
   ui_->lblNoTortoise->setVisible(!tortoise);
 
   auto* tabs = ui_->pcOptionPages;
+  // The tab bar owns its style.
+  auto* tabStyle = new THorizontalTabStyle;
+  tabStyle->setParent(tabs->tabBar());
+  tabs->tabBar()->setStyle(tabStyle);
+  tabs->setUsesScrollButtons(false);
   tabs->setTabVisible(tabs->indexOf(ui_->tsExternals), databaseOpen_ && externalsAvailable_);
   tabs->setTabVisible(tabs->indexOf(ui_->tsBuild), databaseOpen_);
   tabs->setTabVisible(tabs->indexOf(ui_->tsPruvit), unitTestsAvailable_);
@@ -745,7 +777,13 @@ void TDlgSettings::DoUpdate() {
                                   GetText(98)) != platform::DialogResult::Yes) {
     return;
   }
-  if (!hooks_.StartUpdater || !hooks_.StartUpdater()) return;
+  try {
+    if (!hooks_.StartUpdater || !hooks_.StartUpdater()) return;
+  } catch (const std::exception& e) {
+    // Without the updater the host must not be closed.
+    UserInterface().ShowError(kCaption, e.what());
+    return;
+  }
   updateRequested_ = true;
   OnSaveSettings();
   accept();
@@ -786,6 +824,34 @@ void TDlgSettings::OnDeleteExternals() {
 void TDlgSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   shown_ = true;
+}
+
+void TDlgSettings::FormHelp(const QWidget* control) {
+  // Help contexts of the pages; the unit-test page has none.
+  static constexpr int kHelpContexts[kPageCount] = {100, 200, 300, 100, 400, 400, 0, 500};
+  const auto* tabs = ui_->pcOptionPages;
+  const QWidget* page = tabs->currentWidget();
+  for (int i = 0; i < tabs->count(); ++i) {
+    const QWidget* candidate = tabs->widget(i);
+    if (control && (candidate == control || candidate->isAncestorOf(control))) page = candidate;
+  }
+  for (int i = 0; i < kPageCount; ++i) {
+    if (page && page->objectName() == kPages[i] && kHelpContexts[i] != 0) {
+      ShowHelpTopic(kHelpContexts[i]);
+    }
+  }
+}
+
+bool TDlgSettings::event(QEvent* event) {
+  // A control without a text of its own passes the context-help request up to its dialog; it
+  // goes to the add-in's help, never to the platform's.
+  if (event->type() == QEvent::WhatsThis) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    FormHelp(childAt(help->pos()));
+    event->accept();
+    return true;
+  }
+  return QDialog::event(event);
 }
 
 void TDlgSettings::keyPressEvent(QKeyEvent* event) {

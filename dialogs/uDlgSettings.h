@@ -68,6 +68,9 @@ class TDlgSettings : public QDialog {
   void OnVersionInfoShow();
   void btnTestAccUnitClick();
   void OnDeleteExternals();
+  // The context help of a control (the title bar's help button, then a click on the control):
+  // the topic of the page it is on.
+  void FormHelp(const QWidget* control);
 
   // The item `index` of a group of check boxes or radio buttons ("grpIntegrate", 3).
   QAbstractButton* GroupItem(const char* group, int index) const;
@@ -75,6 +78,7 @@ class TDlgSettings : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void ApplyHostVersionRules();
