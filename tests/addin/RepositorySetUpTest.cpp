@@ -1,22 +1,29 @@
-// Putting a database under version control through the add-in's commands in the host, as a user
-// does it: "Add database" makes the repository and the working copy, the export dialog writes
-// every object into it, "Commit" makes the first revision; the wizard command opens the wizard.
+// Commands of the add-in in the host that open its windows, worked as a user works them:
+// "Add database" makes the repository and the working copy, the export dialog writes every object
+// into it, "Commit" makes the first revision; the wizard command opens the wizard; the settings
+// dialog's update button starts the updater beside the add-in and closes the host.
 #include <QApplication>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "AddinFixture.h"
 #include "addin/SampleDatabase.h"
 #include "standins/access/app/Application.h"
 #include "standins/access/ui/Host.h"
 #include "support/Screenshot.h"
+#include "update/LoopbackHttpServer.h"
 
 namespace addintest {
 namespace {
@@ -148,6 +155,51 @@ TEST_F(RepositorySetUpTest, TheWizardCommandOpensTheWizardAndCancellingChangesNo
   RibbonClick("TAVROButtonWizard");
   EXPECT_TRUE(wizard.Worked());
   EXPECT_FALSE(fs::exists(Temp() / "appdata" / "TAVRO" / "Repositories"));
+  EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
+}
+
+// The add-in installed in a folder of its own with the updater beside it (a program that
+// records its arguments), and an update server that offers a newer version.
+TEST_F(RepositorySetUpTest, TheUpdateButtonStartsTheUpdaterWithTheHostsProcessAndClosesTheHost) {
+  const fs::path installation = Temp() / "install";
+  fs::create_directories(installation);
+  fs::copy_file(ModuleFile(), installation / "tavro_svn.so");
+  const fs::path recorded = Temp() / "updater-arguments.txt";
+  testsupport::WriteBytes(installation / "tavro_updater",
+                          "#!/bin/sh\necho \"$@\" > '" + recorded.string() + "'\n");
+  fs::permissions(installation / "tavro_updater", fs::perms::owner_all);
+  ASSERT_EQ(testsupport::RunCaptured(Regsvr32Program(), {(installation / "tavro_svn.so").string()},
+                                     Temp())
+                .exitCode,
+            0);
+  testsupport::LoopbackHttpServer server;
+  server.Set("/version.xml",
+             {200, "<tavro current=\"99.0.0.1\"><updates><file url=\"" +
+                       server.Url("/files/tavro_svn.so") + "\" size=\"10\"/></updates></tavro>"});
+  const testsupport::EnvGuard updateUrl("TAVRO_UPDATE_URL", server.BaseUrl());
+  WriteConfiguration({{"VersionCheck", "True"}, {"Language", "2000"}});
+  StartHost(11);
+  OpenDatabaseWithProject("Kunden.mdb", Temp() / "project");
+
+  UiScript({"message Yes Access must be terminated"});
+  ModalWindow settings("TDlgSettings", [](QWidget& dialog) {
+    auto* tabs = dialog.findChild<QTabWidget*>("pcOptionPages");
+    ASSERT_NE(tabs, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    const int page = tabs->indexOf(dialog.findChild<QWidget*>("tsInformation"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+    Screenshot(dialog, "settings-update-offered");
+    Click(dialog, "btnUpdate");
+  });
+  RibbonClick("TAVROButtonSettings");
+  ASSERT_TRUE(settings.Worked());
+
+  for (int i = 0; i < 250 && !fs::exists(recorded); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(recorded)) << UiLog();
+  EXPECT_EQ(testsupport::ReadBytes(recorded), std::to_string(::getpid()) + "\n");
+  EXPECT_TRUE(App()->QuitRequested());
   EXPECT_EQ(UiLog().find("unexpected"), std::string::npos) << UiLog();
 }
 
