@@ -73,18 +73,12 @@ TEST(ProjectKinds, FollowTheLowerCasedExtension) {
   }
 }
 
-// Every file below `folder` with its bytes, by path relative to it. Known fault, left out of
-// the comparison until the table import keeps it: a non-text field's AllowZeroLength comes back
-// as True after an import (the import sets it on every field).
+// Every file below `folder` with its bytes, by path relative to it.
 std::map<std::string, std::string> FolderContents(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     std::string bytes = testsupport::ReadBytes(entry.path());
-    for (auto at = bytes.find("<AllowZeroLength "); at != std::string::npos;
-         at = bytes.find("<AllowZeroLength ", at)) {
-      bytes.erase(at, bytes.find("/>", at) + 2 - at);
-    }
     files[fs::relative(entry.path(), folder).string()] = std::move(bytes);
   }
   return files;
