@@ -122,14 +122,14 @@ class UnattendedBuildTest : public AddinTest {
   }
 
   // Exports every object of the open database to `folder` through the unattended dialog.
-  static void Export(DialogEnvironment& env, const fs::path& folder) {
+  static void Export(DialogEnvironment& env, const fs::path& folder, int atLeast = 9) {
     env.Settings().ProjectFolder = folder.string() + "/";
     fs::create_directories(folder);
     const auto outcome =
         tavro::ShowImExportDialog(tavro::imExport, true, nullptr, tavro::PropertiesHooks());
     ASSERT_TRUE(outcome.Accepted);
     ASSERT_EQ(outcome.FailedObjectCount, 0) << testing::PrintToString(env.LogEntries());
-    ASSERT_GT(outcome.ProcessedCount, 8);
+    ASSERT_GE(outcome.ProcessedCount, atLeast);
   }
 
   // The settings file beside `target_`, written as the add-in writes it for an open database.
@@ -202,6 +202,58 @@ TEST_F(UnattendedBuildTest, RebuildsEveryObjectOfTheExportedDatabase) {
   EXPECT_EQ(env.App().DCount("*", "Customers"), 2);
   EXPECT_EQ(env.App().DFirst("Name", "Customers", "ID = 1").toString(), "M\xC3\xBCller");
   EXPECT_TRUE(tavro::ObjectExists(tavro::okRelation, "CustomersOrders"));
+  env.App().CloseCurrentDatabase();
+}
+
+// A server project: a new project file connected to the catalog its project folder names, its
+// views, procedures and functions run on the server again, its form and module loaded. Its
+// tables stay on the server and out of the project folder (a table file cannot be imported into
+// a server project).
+TEST_F(UnattendedBuildTest, RebuildsAServerProject) {
+  DialogEnvironment env(11);
+  env.NewServerProject();
+  env.Settings().SetValidObjects(0xFFFF & ~(1 << tavro::okTable));
+  const auto server = env.App().CurrentProject()->Connection();
+  server->Execute("CREATE TABLE dbo.Items ([ID] int, [Name] nvarchar(50))");
+  server->Execute("CREATE VIEW dbo.vItems\rAS\rSELECT ID, Name FROM dbo.Items");
+  server->Execute(
+      "CREATE PROCEDURE dbo.pItems @id int\rAS\rSELECT Name FROM dbo.Items WHERE ID = @id");
+  server->Execute(
+      "CREATE FUNCTION dbo.fTwice (@x int) RETURNS int\rAS\rBEGIN\r  RETURN 2 * @x\rEND");
+  env.Load(host::acForm, "frmItems", dialogtest::kFormText);
+  env.Load(host::acModule, "basTools", dialogtest::ModuleText("basTools"));
+  project_ = env.Project();
+  Export(env, project_, 5);
+  // The build has to make them again.
+  for (const char* drop :
+       {"DROP VIEW dbo.vItems", "DROP PROCEDURE dbo.pItems", "DROP FUNCTION dbo.fTwice"}) {
+    server->Execute(drop);
+  }
+  env.App().CloseCurrentDatabase();
+  target_ = tavro::ChangeFileExt(target_.string(), ".adp");
+  WriteTargetSettings(env);
+  setenv("APPDATA", (Temp() / "appdata").c_str(), 1);
+
+  const ProgramRun run = RunBuild("TAVRO#" + target_.string());
+  const std::string log = AddinLog(Temp() / "appdata");
+  EXPECT_EQ(run.exitCode, 0) << run.err << log;
+  EXPECT_EQ(log.find("[ERR]"), std::string::npos) << log;
+  ASSERT_TRUE(fs::exists(target_)) << log;
+
+  env.App().OpenCurrentDatabase(target_.string());
+  env.Settings().SetValidObjects(0xFFFF & ~(1 << tavro::okTable));
+  const fs::path again = Temp() / "again";
+  Export(env, again, 5);
+  const auto original = FolderContents(project_);
+  const auto rebuilt = FolderContents(again);
+  for (const auto& [name, bytes] : original) {
+    const auto other = rebuilt.find(name);
+    ASSERT_NE(other, rebuilt.end()) << name << " is missing from the rebuilt project";
+    EXPECT_EQ(other->second, bytes) << name;
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : rebuilt) names.push_back(name);
+  EXPECT_EQ(rebuilt.size(), original.size()) << testing::PrintToString(names);
   env.App().CloseCurrentDatabase();
 }
 
