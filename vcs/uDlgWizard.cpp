@@ -514,6 +514,7 @@ void TDlgWizard::Finish() {
   std::vector<fs::path> made;
   std::optional<TSettingsFileBackup> settingsFile;
   const std::string projectFolderBefore = settings.ProjectFolder;
+  const std::string current = IsDatabaseOpen() ? CurrentDatabaseName() : std::string();
   bool repositoryMade = false;
   const auto undo = [&] {
     if (settingsFile) settingsFile->Restore();
@@ -524,10 +525,15 @@ void TDlgWizard::Finish() {
       fs::remove_all(projectDir, error);  // holds only what the failed checkout left
     }
     RemoveEmptyFolders(made);
+    // The database the user had open is open again.
+    if (!current.empty() && (!IsDatabaseOpen() || CurrentDatabaseName() != current)) {
+      if (IsDatabaseOpen()) Host().CloseCurrentDatabase();
+      Host().OpenCurrentDatabase(current, true);
+      settings.LoadSettings();
+    }
   };
 
   try {
-    const std::string current = IsDatabaseOpen() ? CurrentDatabaseName() : std::string();
     // A working copy of another repository cannot take the checkout: refused before anything
     // changes, the wizard stays open for another folder.
     if (local || external) {

@@ -10,9 +10,11 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "VcsFixture.h"
 #include "foundation/uAccessUtils.h"
@@ -20,6 +22,7 @@
 #include "foundation/uTexts.h"
 #include "platform/text/TextFile.h"
 #include "standins/access/app/Application.h"
+#include "support/EnvGuard.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedUiForTests.h"
 #include "support/TempDir.h"
@@ -355,6 +358,50 @@ TEST_F(WizardTest, ANewDatabaseWithoutRepositoryGetsItsSettingsAndThePreviousOne
   EXPECT_TRUE(fs::is_directory(created.parent_path() / "Source"));
   EXPECT_FALSE(fs::exists(created.parent_path() / "Repository"));
   EXPECT_EQ(tavro::CurrentDatabaseName(), previous.string());
+}
+
+TEST_F(WizardTest, AFileThatIsNoDatabaseIsReportedAndThePreviousDatabaseIsOpenAgain) {
+  const fs::path previous = OpenDatabase(Temp() / "db" / "orders.mdb");
+  const fs::path notADatabase = Temp() / "neu" / "Kunden.mdb";
+  fs::create_directories(notADatabase.parent_path());
+  testsupport::WriteBytes(notADatabase, "no database at all");
+
+  TDlgWizard wizard;
+  WizardDriver d(wizard);
+  d.Click("chkUseCurrentDb");
+  d.Type("edtDatabaseName", notADatabase);
+  EXPECT_EQ(fs::path(d.Field("edtProjectDir")), notADatabase.parent_path() / "Source");
+  d.Click("btnNext");
+  d.Click("btnNext");
+  d.Click("btnNext");
+  ASSERT_EQ(d.Page(), 4);
+  Ui().ExpectMessage(DialogResult::Ok, notADatabase.string());
+  d.Click("btnNext");
+
+  EXPECT_EQ(tavro::CurrentDatabaseName(), previous.string());
+  EXPECT_FALSE(fs::exists(notADatabase.parent_path() / "Source"));
+  EXPECT_FALSE(fs::exists(notADatabase.parent_path() / "Repository"));
+  EXPECT_FALSE(fs::exists(Temp() / "neu" / "Kunden.tavro"));
+  EXPECT_EQ(testsupport::ReadBytes(notADatabase), "no database at all");
+  EXPECT_NE(AddinLogText().find("[ERR]"), std::string::npos);
+}
+
+TEST_F(WizardTest, F1OpensTheWizardsHelpTopic) {
+  const fs::path recorder = Temp() / "open.sh";
+  const fs::path opened = Temp() / "opened.txt";
+  testsupport::WriteBytes(recorder, "#!/bin/sh\necho \"$1\" > '" + opened.string() + "'\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+  const testsupport::EnvGuard open("TAVRO_OPEN_COMMAND", recorder.string());
+  OpenDatabase(Temp() / "db" / "orders.mdb");
+  TDlgWizard wizard;
+  WizardDriver d(wizard);
+  QTest::keyClick(&wizard, Qt::Key_F1);
+  for (int i = 0; i < 250 && !fs::exists(opened); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(opened));
+  EXPECT_NE(testsupport::ReadBytes(opened).find("wizard.html"), std::string::npos);
+  d.Click("btnCancel");
 }
 
 }  // namespace
