@@ -14,14 +14,11 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include <chrono>
-#include <thread>
-
 #include "dialogs/DialogFixture.h"
 #include "dialogs/uDlgSettings.h"
 #include "foundation/uObjectKinds.h"
 #include "platform/text/TextFile.h"
-#include "support/EnvGuard.h"
+#include "support/OpenRecorder.h"
 
 namespace dialogtest {
 namespace {
@@ -380,11 +377,7 @@ class SettingsHelpTest : public SettingsDialogTest,
 // The title bar's help button and a click on a control: the topic of the control's page opens.
 TEST_P(SettingsHelpTest, ContextHelpOpensTheTopicOfTheControlsPage) {
   const HelpCase& c = GetParam();
-  const fs::path recorder = env_.Temp() / "open.sh";
-  const fs::path opened = env_.Temp() / "opened.txt";
-  testsupport::WriteBytes(recorder, "#!/bin/sh\necho \"$1\" > '" + opened.string() + "'\n");
-  fs::permissions(recorder, fs::perms::owner_all);
-  const testsupport::EnvGuard open("TAVRO_OPEN_COMMAND", recorder.string());
+  const testsupport::OpenRecorder desktop(env_.Temp());
   TDlgSettings dialog;
   SettingsDriver d(dialog);
   d.ShowPage(c.page);
@@ -392,11 +385,7 @@ TEST_P(SettingsHelpTest, ContextHelpOpensTheTopicOfTheControlsPage) {
   const QPoint at(4, 4);
   QHelpEvent help(QEvent::WhatsThis, at, control->mapToGlobal(at));
   QApplication::sendEvent(control, &help);
-  for (int i = 0; i < 250 && !fs::exists(opened); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(fs::exists(opened));
-  EXPECT_EQ(fs::path(platform::ReadTextLines(opened).front()).filename(), c.topic);
+  EXPECT_EQ(fs::path(desktop.Opened()).filename(), c.topic);
   d.Click("btnCancel");
 }
 

@@ -10,11 +10,9 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "VcsFixture.h"
 #include "foundation/uAccessUtils.h"
@@ -22,7 +20,7 @@
 #include "foundation/uTexts.h"
 #include "platform/text/TextFile.h"
 #include "standins/access/app/Application.h"
-#include "support/EnvGuard.h"
+#include "support/OpenRecorder.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedUiForTests.h"
 #include "support/TempDir.h"
@@ -387,20 +385,12 @@ TEST_F(WizardTest, AFileThatIsNoDatabaseIsReportedAndThePreviousDatabaseIsOpenAg
 }
 
 TEST_F(WizardTest, F1OpensTheWizardsHelpTopic) {
-  const fs::path recorder = Temp() / "open.sh";
-  const fs::path opened = Temp() / "opened.txt";
-  testsupport::WriteBytes(recorder, "#!/bin/sh\necho \"$1\" > '" + opened.string() + "'\n");
-  fs::permissions(recorder, fs::perms::owner_all);
-  const testsupport::EnvGuard open("TAVRO_OPEN_COMMAND", recorder.string());
+  const testsupport::OpenRecorder desktop(Temp());
   OpenDatabase(Temp() / "db" / "orders.mdb");
   TDlgWizard wizard;
   WizardDriver d(wizard);
   QTest::keyClick(&wizard, Qt::Key_F1);
-  for (int i = 0; i < 250 && !fs::exists(opened); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(fs::exists(opened));
-  EXPECT_NE(testsupport::ReadBytes(opened).find("wizard.html"), std::string::npos);
+  EXPECT_EQ(fs::path(desktop.Opened()).filename(), "wizard.html");
   d.Click("btnCancel");
 }
 
