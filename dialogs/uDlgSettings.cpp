@@ -87,6 +87,22 @@ class THorizontalTabStyle : public QProxyStyle {
   }
 };
 
+// The picture of each page (tab and path bar): from the object kinds' list or the commands'.
+struct TPageIcon {
+  bool command;
+  int index;
+};
+constexpr TPageIcon kPageIcons[kPageCount] = {
+    {false, 17},  // object types: all kinds
+    {false, 0},   // table options: a table
+    {true, 4},    // settings
+    {false, 16},  // external objects: a linked table
+    {true, 27},   // integration: TortoiseSVN
+    {true, 20},   // auto-build: create the project
+    {true, 13},   // unit tests: they guard the commit
+    {true, 19},   // information: about
+};
+
 // Captions of controls by text number.
 struct TCaption {
   const char* name;
@@ -176,7 +192,10 @@ std::string WithTrailingSeparator(std::string folder) {
 }  // namespace
 
 TDlgSettings::TDlgSettings(TSettingsHooks hooks, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TDlgSettings>()), hooks_(std::move(hooks)) {
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::TDlgSettings>()),
+      hooks_(std::move(hooks)),
+      dm_(DataModule()) {
   ui_->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, true);
   databaseOpen_ = IsDatabaseOpen();
@@ -185,9 +204,7 @@ TDlgSettings::TDlgSettings(TSettingsHooks hooks, QWidget* parent)
     auto* item = new QListWidgetItem(ui_->ctObjects);
     item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     item->setCheckState(Qt::Unchecked);
-    if (const auto& dm = Globals().DMTavro; dm && kind < static_cast<int>(dm->ilObjects().size())) {
-      item->setIcon(dm->ilObjects()[static_cast<std::size_t>(kind)]);
-    }
+    item->setIcon(TDMTavro::IconAt(dm_->ilObjects(), kind));
   }
   ui_->cmbLang->addItem("Deutsch", kGerman);
   ui_->cmbLang->addItem("English", kEnglish);
@@ -232,6 +249,12 @@ TDlgSettings::TDlgSettings(TSettingsHooks hooks, QWidget* parent)
   ui_->lblNoTortoise->setVisible(!tortoise);
 
   auto* tabs = ui_->pcOptionPages;
+  for (int page = 0; page < kPageCount; ++page) {
+    const TPageIcon& icon = kPageIcons[page];
+    tabs->setTabIcon(
+        tabs->indexOf(findChild<QWidget*>(kPages[page])),
+        TDMTavro::IconAt(icon.command ? dm_->ilIcons() : dm_->ilObjects(), icon.index));
+  }
   // The tab bar owns its style.
   auto* tabStyle = new THorizontalTabStyle;
   tabStyle->setParent(tabs->tabBar());
@@ -419,10 +442,14 @@ void TDlgSettings::FillExternals() {
       if (first == std::string::npos || second == std::string::npos) continue;
       auto* row = new QTreeWidgetItem(ui_->viewExternals);
       row->setText(0, Q(name.substr(second + 1)));
+      // The kind is the entry's second part.
+      const int kind = std::atoi(name.substr(first + 1, second - first - 1).c_str());
+      row->setIcon(0, TDMTavro::IconAt(dm_->ilObjects(), kind));
       row->setText(1, Q(property->Value().toStringOr("")));
       row->setData(0, Qt::UserRole, Q(name));
       externalsAvailable_ = true;
     }
+    ui_->viewExternals->resizeColumnToContents(0);
   } catch (const std::exception&) {
   }
 }
@@ -552,6 +579,7 @@ void TDlgSettings::OnTabChange() {
   const int index = tabs->currentIndex();
   if (index < 0) return;
   ui_->pbTop->setText(tabs->tabText(index));
+  ui_->pbTop->setIcon(tabs->tabIcon(index));
   ui_->pnlHint->setText(tabs->tabToolTip(index));
   Settings().CurrentIndex = index;
   if (tabs->widget(index) == ui_->tsInformation && databaseOpen_ &&

@@ -21,6 +21,8 @@ class TDlgSettings;
 
 namespace tavro {
 
+class TDMTavro;
+
 // What the dialog asks of the layers above it. The caller pauses the command handlers while the
 // dialog is open.
 struct TSettingsHooks {
@@ -95,6 +97,8 @@ class TDlgSettings : public QDialog {
 
   std::unique_ptr<Ui::TDlgSettings> ui_;
   TSettingsHooks hooks_;
+  // The picture lists of the kinds and commands.
+  std::shared_ptr<TDMTavro> dm_;
   bool databaseOpen_ = false;
   int languageAtOpen_ = 0;
   bool updateRequested_ = false;

@@ -273,14 +273,19 @@ TEST_F(SettingsAllPagesTest, EveryTabFitsAndTheCompileTestAndExternalsButtonsWor
   for (int i = 0; i < tabs->count(); ++i) {
     const std::string name = tabs->tabText(i).toStdString();
     ASSERT_TRUE(tabs->isTabVisible(i)) << name;
+    EXPECT_FALSE(tabs->tabIcon(i).isNull()) << name;
     EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << name << " is cut off";
     EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(tabs->tabText(i)))
         << name << " is written across";
   }
   Screenshot(dialog, "settings-all-pages");
 
+  // The path bar shows the page's name and picture.
   d.ShowPage("tsInformation");
-  EXPECT_EQ(d.Find<QLabel>("pbTop")->text().toStdString(), tavro::GetText(8));
+  auto* pathBar = d.Find<QAbstractButton>("pbTop");
+  EXPECT_EQ(pathBar->text().toStdString(), tavro::GetText(8));
+  EXPECT_EQ(pathBar->icon().pixmap(16).toImage(),
+            tabs->tabIcon(tabs->currentIndex()).pixmap(16).toImage());
   EXPECT_EQ(d.Find<QLabel>("lblCompiled")->text(), "No");
   d.Click("btnCompileNow");
   EXPECT_EQ(d.Find<QLabel>("lblCompiled")->text(), "Yes");
@@ -302,6 +307,7 @@ TEST_F(SettingsAllPagesTest, EveryTabFitsAndTheCompileTestAndExternalsButtonsWor
   auto* externals = d.Find<QTreeWidget>("viewExternals");
   ASSERT_EQ(externals->topLevelItemCount(), 1);
   EXPECT_EQ(externals->topLevelItem(0)->text(0), "Modul Extern.bas");
+  EXPECT_FALSE(externals->topLevelItem(0)->icon(0).isNull()) << "the kind's picture";
   Screenshot(dialog, "settings-externals");
   const QRect row = externals->visualItemRect(externals->topLevelItem(0));
   QTest::mouseClick(externals->viewport(), Qt::LeftButton, {}, row.center());
