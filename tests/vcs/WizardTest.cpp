@@ -358,31 +358,50 @@ TEST_F(WizardTest, ANewDatabaseWithoutRepositoryGetsItsSettingsAndThePreviousOne
   EXPECT_EQ(tavro::CurrentDatabaseName(), previous.string());
 }
 
-TEST_F(WizardTest, AFileThatIsNoDatabaseIsReportedAndThePreviousDatabaseIsOpenAgain) {
+// A database file the wizard cannot open: one that is no database, one that another program
+// holds exclusively.
+class UnusableDatabaseWizard : public WizardTest,
+                               public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnusableDatabaseWizard, IsReportedAndThePreviousDatabaseIsOpenAgain) {
+  const std::string problem = GetParam();
   const fs::path previous = OpenDatabase(Temp() / "db" / "orders.mdb");
-  const fs::path notADatabase = Temp() / "neu" / "Kunden.mdb";
-  fs::create_directories(notADatabase.parent_path());
-  testsupport::WriteBytes(notADatabase, "no database at all");
+  const fs::path database = Temp() / "neu" / "Kunden.mdb";
+  fs::create_directories(database.parent_path());
+  std::shared_ptr<standin::StandinApplication> otherHost;
+  if (problem == "NoDatabase") {
+    testsupport::WriteBytes(database, "no database at all");
+  } else {
+    otherHost = standin::StandinApplication::Create({});
+    otherHost->NewCurrentDatabase(database.string());
+    otherHost->CloseCurrentDatabase();
+    otherHost->OpenCurrentDatabase(database.string(), true);
+  }
+  const std::string before = testsupport::ReadBytes(database);
 
   TDlgWizard wizard;
   WizardDriver d(wizard);
   d.Click("chkUseCurrentDb");
-  d.Type("edtDatabaseName", notADatabase);
-  EXPECT_EQ(fs::path(d.Field("edtProjectDir")), notADatabase.parent_path() / "Source");
+  d.Type("edtDatabaseName", database);
+  EXPECT_EQ(fs::path(d.Field("edtProjectDir")), database.parent_path() / "Source");
   d.Click("btnNext");
   d.Click("btnNext");
   d.Click("btnNext");
   ASSERT_EQ(d.Page(), 4);
-  Ui().ExpectMessage(DialogResult::Ok, notADatabase.string());
+  Ui().ExpectMessage(DialogResult::Ok, database.string());
   d.Click("btnNext");
 
   EXPECT_EQ(tavro::CurrentDatabaseName(), previous.string());
-  EXPECT_FALSE(fs::exists(notADatabase.parent_path() / "Source"));
-  EXPECT_FALSE(fs::exists(notADatabase.parent_path() / "Repository"));
+  EXPECT_FALSE(fs::exists(database.parent_path() / "Source"));
+  EXPECT_FALSE(fs::exists(database.parent_path() / "Repository"));
   EXPECT_FALSE(fs::exists(Temp() / "neu" / "Kunden.tavro"));
-  EXPECT_EQ(testsupport::ReadBytes(notADatabase), "no database at all");
+  EXPECT_EQ(testsupport::ReadBytes(database), before) << "the file is left as it was";
   EXPECT_NE(AddinLogText().find("[ERR]"), std::string::npos);
+  if (otherHost) otherHost->CloseCurrentDatabase();
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, UnusableDatabaseWizard, ::testing::Values("NoDatabase", "Locked"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(WizardTest, F1OpensTheWizardsHelpTopic) {
   const testsupport::OpenRecorder desktop(Temp());
