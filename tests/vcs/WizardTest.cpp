@@ -413,4 +413,21 @@ TEST_F(WizardTest, F1OpensTheWizardsHelpTopic) {
   d.Click("btnCancel");
 }
 
+// The one-click set-up with both default folders present asks once, naming both; No changes
+// nothing.
+TEST_F(WizardTest, AddDatabaseAsksOnceAboutExistingFoldersAndNoChangesNothing) {
+  OpenDatabase(Temp() / "db" / "orders.mdb");
+  const tavro::TAddDatabaseFolders folders = tavro::AddDatabaseFolders();
+  fs::create_directories(folders.Source);
+  fs::create_directories(folders.Repository);
+  Ui().ExpectMessage(DialogResult::No, "The folders for repository and source already exist:");
+  EXPECT_FALSE(tavro::AddDatabase());
+  ASSERT_EQ(Ui().calls().size(), 1u);
+  EXPECT_NE(Ui().calls()[0].text.find(folders.Source.string()), std::string::npos);
+  EXPECT_NE(Ui().calls()[0].text.find(folders.Repository.string()), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(folders.Source));
+  EXPECT_TRUE(fs::is_empty(folders.Repository));
+  EXPECT_EQ(FinishedTortoiseRuns(), 0);
+}
+
 }  // namespace
