@@ -22,6 +22,7 @@
 #include "addin/SampleDatabase.h"
 #include "standins/access/app/Application.h"
 #include "standins/access/ui/Host.h"
+#include "support/ModalWindow.h"
 #include "support/Screenshot.h"
 #include "update/LoopbackHttpServer.h"
 
@@ -30,32 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Works the next modal window of the given name as soon as the event loop of its `exec` shows it.
-class ModalWindow {
- public:
-  ModalWindow(std::string name, std::function<void(QWidget&)> work)
-      : name_(std::move(name)), work_(std::move(work)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start(20);
-  }
-  bool Worked() const { return worked_; }
-
- private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (worked_ || modal == nullptr || modal->objectName().toStdString() != name_) return;
-    worked_ = true;
-    timer_.stop();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(modal));
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    work_(*modal);
-  }
-
-  std::string name_;
-  std::function<void(QWidget&)> work_;
-  QTimer timer_;
-  bool worked_ = false;
-};
+using testsupport::ModalWindow;
 
 void Screenshot(QWidget& window, const std::string& name) {
   testsupport::Screenshot(window, "addin", name);
