@@ -606,14 +606,14 @@ void TDlgWizard::Finish() {
     }
 
     // Success is judged by what exists afterwards: a repository and a working copy of it.
-    bool done = platform::PathExists(repository / "db");
+    bool succeeded = platform::PathExists(repository / "db");
     if (local) {
       const auto url = WorkingCopyUrl(projectDir);
-      done = done && url && DecodedUrl(*url) == DecodedUrl(RepositoryUrl(repository));
+      succeeded = succeeded && url && DecodedUrl(*url) == DecodedUrl(RepositoryUrl(repository));
     } else if (external) {
-      done = WorkingCopyUrl(projectDir).has_value();
+      succeeded = WorkingCopyUrl(projectDir).has_value();
     }
-    if (done) {
+    if (succeeded) {
       Log(GetTextFmt(681, "'" + database + "' "));
       ui.ShowInformation(kCaption, GetTextFmt(681, ""));
     } else if (!noRepository) {
