@@ -181,11 +181,11 @@ INSTANTIATE_TEST_SUITE_P(Folders, LocalRepositoryWizard,
                                            FolderCase{"awkward", "Ordner mit \xC3\x9C @ 2"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// --- a repository on a server --------------------------------------------------------------------
+// --- an existing repository: on a server with a user and password, or a file:// URL -----------
 
 struct ServerCase {
   const char* name;
-  const char* url;  // empty: the server's own URL
+  const char* url;  // empty: the server's own URL; "file": the file:// URL of a local repository
   const char* password;
   bool succeeds;
 };
@@ -199,7 +199,10 @@ TEST_P(ServerRepositoryWizard, ChecksOutTheUrlTortoiseSvnAsksForOrLeavesNothingB
   ASSERT_TRUE(server.Running()) << "svnserve did not start on port " << server.Port();
   const fs::path database = OpenDatabase(Temp() / "shop" / "shop.mdb");
   const fs::path project = Temp() / "shop" / "Quellen @ \xC3\x9C";
-  Answer("URL", *param.url ? std::string(param.url) : server.Url());
+  const std::string url = std::string(param.url) == "file" ? repositoryUrl_
+                          : *param.url                     ? std::string(param.url)
+                                                           : server.Url();
+  Answer("URL", url);
   Answer("USERNAME", "anna");
   Answer("PASSWORD", param.password);
 
@@ -218,7 +221,7 @@ TEST_P(ServerRepositoryWizard, ChecksOutTheUrlTortoiseSvnAsksForOrLeavesNothingB
   EXPECT_EQ(wizard.result(), QDialog::Accepted);
 
   if (param.succeeds) {
-    EXPECT_EQ(SvnItem("url", project), server.Url()) << TortoiseLogText();
+    EXPECT_EQ(SvnItem("url", project), url) << TortoiseLogText();
     EXPECT_EQ(ProjectFolderOf(database), project.string() + "/");
   } else {
     // The folder the wizard made for the working copy and the settings file are gone again.
@@ -231,8 +234,9 @@ TEST_P(ServerRepositoryWizard, ChecksOutTheUrlTortoiseSvnAsksForOrLeavesNothingB
   EXPECT_EQ(TortoiseLogText().find("geheim"), std::string::npos) << "no password in the log";
 }
 
-INSTANTIATE_TEST_SUITE_P(Server, ServerRepositoryWizard,
+INSTANTIATE_TEST_SUITE_P(Urls, ServerRepositoryWizard,
                          ::testing::Values(ServerCase{"UserAndPassword", "", "geheim 1", true},
+                                           ServerCase{"ExistingFileUrl", "file", "", true},
                                            ServerCase{"RefusedPassword", "", "falsch", false},
                                            ServerCase{"NotAUrl", "kein Server/repo", "geheim 1",
                                                       false}),
