@@ -17,6 +17,7 @@
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
 #include "foundation/uObjectKinds.h"
+#include "foundation/uServices.h"
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
 #include "platform/format/Format.h"
@@ -33,30 +34,6 @@ namespace {
 
 constexpr const char* kCaption = "TAVRO";
 constexpr std::chrono::milliseconds kHostPause{200};
-
-host::Application& Host() {
-  const auto& app = Globals().Application;
-  if (!app) throw std::logic_error("The add-in is not connected to a host");
-  return *app;
-}
-
-TSettingsManager& Settings() {
-  const auto& settings = Globals().SettingsManager;
-  if (!settings) throw std::logic_error("The add-in's settings are not loaded");
-  return *settings;
-}
-
-platform::Ui& UserInterface() {
-  const auto& ui = Globals().Ui;
-  if (!ui) throw std::logic_error("The add-in has no user interface");
-  return *ui;
-}
-
-void Log(const std::string& text) {
-  if (const TGlobals* globals = GlobalsOrNull(); globals && globals->LogWriter) {
-    globals->LogWriter->AddEntry(text);
-  }
-}
 
 std::string LowerExtension(const std::string& file) {
   std::string ext = fs::path(file).extension().string();

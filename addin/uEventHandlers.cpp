@@ -25,6 +25,7 @@
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
 #include "foundation/uObjectKinds.h"
+#include "foundation/uServices.h"
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
 #include "platform/process/Process.h"
@@ -43,36 +44,6 @@ constexpr const char* kCaption = "TAVRO";
 // The test framework's type library: a database that references it has unit tests.
 constexpr std::string_view kTestFrameworkGuid = "{4D92B0E4-E59B-4DD5-8B52-B1AEF82B8941}";
 constexpr std::string_view kTestsFailed = "Tests fehlgeschlagen!";
-// Text of a command whose dialog this build does not offer yet.
-constexpr int kNotAvailableText = 990;
-
-platform::Ui& UserInterface() {
-  const auto& ui = Globals().Ui;
-  if (!ui) throw std::logic_error("The add-in has no user interface");
-  return *ui;
-}
-
-host::Application& Host() {
-  const auto& app = Globals().Application;
-  if (!app) throw std::logic_error("The add-in is not connected to a host");
-  return *app;
-}
-
-TSettingsManager& Settings() {
-  const auto& settings = Globals().SettingsManager;
-  if (!settings) throw std::logic_error("The add-in's settings are not loaded");
-  return *settings;
-}
-
-TTortoiseSVN& Runner() {
-  const auto& runner = Globals().TortoiseSVN;
-  if (!runner) throw std::logic_error("The add-in's TortoiseSVN runner does not exist");
-  return *runner;
-}
-
-void Log(const std::string& text) {
-  if (const auto& log = Globals().LogWriter) log->AddEntry(text);
-}
 
 // MB_ICONASTERISK and MB_ICONHAND.
 void PlaySuccess() {
@@ -80,11 +51,6 @@ void PlaySuccess() {
 }
 void PlayFailure() {
   UserInterface().PlaySound(platform::Sound::Failure);
-}
-
-void TellNotAvailable(const TCommand* command) {
-  const std::string caption = command ? CommandCaption(*command) : std::string();
-  UserInterface().ShowInformation(kCaption, GetTextFmt(kNotAvailableText, caption));
 }
 
 // The project folder, given to the runner as the folder its commands act on.
@@ -388,21 +354,20 @@ void TEventHandlers::CreateProject() {
 }
 
 void TEventHandlers::RepositoryWizard() {
-  TellNotAvailable(FindCommandByName("TAVRO_RepWizard"));
+  Active = false;
+  try {
+    TDlgWizard wizard;
+    wizard.exec();
+  } catch (...) {
+    Active = true;
+    throw;
+  }
+  Active = true;
 }
 
 void TEventHandlers::AddDatabase() {
-  platform::Ui& ui = UserInterface();
-  if (!tavro::AddDatabase(true)) {
-    ui.ShowError(kCaption, GetText(686));
-    return;
-  }
-  // The first commit holds every object of the database.
-  const TImExportOutcome outcome = ShowImExportDialog(imExport, true, nullptr, PropertiesHooks());
-  if (outcome.FailedObjectCount > 0 || !outcome.Accepted) return ReportRunErrors(608, 609);
-  RunOnProjectFolder(tcCommit);
-  PlaySuccess();
-  ui.ShowInformation(kCaption, GetTextFmt(681, ""));
+  // Repository and working copy only: the user exports and commits afterwards.
+  tavro::AddDatabase();
 }
 
 // --- TortoiseSVN on the project folder ---

@@ -5,10 +5,13 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QRadioButton>
+#include <QStyleOptionTab>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include "foundation/uGlobals.h"
 #include "foundation/uLogWriter.h"
 #include "foundation/uObjectKinds.h"
+#include "foundation/uServices.h"
 #include "foundation/uSettingsManager.h"
 #include "foundation/uTexts.h"
 #include "platform/format/Format.h"
@@ -46,18 +50,6 @@ constexpr std::string_view kTestFrameworkGuid = "{4D92B0E4-E59B-4DD5-8B52-B1AEF8
 constexpr int kGerman = 1000;
 constexpr int kEnglish = 2000;
 
-TSettingsManager& Settings() {
-  const auto& settings = Globals().SettingsManager;
-  if (!settings) throw std::logic_error("The add-in's settings are not loaded");
-  return *settings;
-}
-
-platform::Ui& UserInterface() {
-  const auto& ui = Globals().Ui;
-  if (!ui) throw std::logic_error("The add-in has no user interface");
-  return *ui;
-}
-
 host::Application* HostOrNull() {
   const TGlobals* globals = GlobalsOrNull();
   return globals && globals->Application ? globals->Application.get() : nullptr;
@@ -70,6 +62,46 @@ int GetLanguage() {
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
+
+// Tabs on the left with their captions written across, as wide as the longest caption, so that
+// all eight fit the window's height (the platform style would turn the text on its side).
+class THorizontalTabStyle : public QProxyStyle {
+ public:
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_TabBarTab) result.transpose();
+    return result;
+  }
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_TabBarTabLabel) {
+      if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
+        QStyleOptionTab across(*tab);
+        across.shape = QTabBar::RoundedNorth;
+        QProxyStyle::drawControl(element, &across, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
+// The picture of each page (tab and path bar): from the object kinds' list or the commands'.
+struct TPageIcon {
+  bool command;
+  int index;
+};
+constexpr TPageIcon kPageIcons[kPageCount] = {
+    {false, 17},  // object types: all kinds
+    {false, 0},   // table options: a table
+    {true, 4},    // settings
+    {false, 16},  // external objects: a linked table
+    {true, 27},   // integration: TortoiseSVN
+    {true, 20},   // auto-build: create the project
+    {true, 13},   // unit tests: they guard the commit
+    {true, 19},   // information: about
+};
 
 // Captions of controls by text number.
 struct TCaption {
@@ -160,7 +192,10 @@ std::string WithTrailingSeparator(std::string folder) {
 }  // namespace
 
 TDlgSettings::TDlgSettings(TSettingsHooks hooks, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TDlgSettings>()), hooks_(std::move(hooks)) {
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::TDlgSettings>()),
+      hooks_(std::move(hooks)),
+      dm_(DataModule()) {
   ui_->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, true);
   databaseOpen_ = IsDatabaseOpen();
@@ -169,9 +204,7 @@ TDlgSettings::TDlgSettings(TSettingsHooks hooks, QWidget* parent)
     auto* item = new QListWidgetItem(ui_->ctObjects);
     item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     item->setCheckState(Qt::Unchecked);
-    if (const auto& dm = Globals().DMTavro; dm && kind < static_cast<int>(dm->ilObjects().size())) {
-      item->setIcon(dm->ilObjects()[static_cast<std::size_t>(kind)]);
-    }
+    item->setIcon(TDMTavro::IconAt(dm_->ilObjects(), kind));
   }
   ui_->cmbLang->addItem("Deutsch", kGerman);
   ui_->cmbLang->addItem("English", kEnglish);
@@ -216,6 +249,17 @@ TDlgSettings::TDlgSettings(TSettingsHooks hooks, QWidget* parent)
   ui_->lblNoTortoise->setVisible(!tortoise);
 
   auto* tabs = ui_->pcOptionPages;
+  for (int page = 0; page < kPageCount; ++page) {
+    const TPageIcon& icon = kPageIcons[page];
+    tabs->setTabIcon(
+        tabs->indexOf(findChild<QWidget*>(kPages[page])),
+        TDMTavro::IconAt(icon.command ? dm_->ilIcons() : dm_->ilObjects(), icon.index));
+  }
+  // The tab bar owns its style.
+  auto* tabStyle = new THorizontalTabStyle;
+  tabStyle->setParent(tabs->tabBar());
+  tabs->tabBar()->setStyle(tabStyle);
+  tabs->setUsesScrollButtons(false);
   tabs->setTabVisible(tabs->indexOf(ui_->tsExternals), databaseOpen_ && externalsAvailable_);
   tabs->setTabVisible(tabs->indexOf(ui_->tsBuild), databaseOpen_);
   tabs->setTabVisible(tabs->indexOf(ui_->tsPruvit), unitTestsAvailable_);
@@ -398,10 +442,14 @@ void TDlgSettings::FillExternals() {
       if (first == std::string::npos || second == std::string::npos) continue;
       auto* row = new QTreeWidgetItem(ui_->viewExternals);
       row->setText(0, Q(name.substr(second + 1)));
+      // The kind is the entry's second part.
+      const int kind = std::atoi(name.substr(first + 1, second - first - 1).c_str());
+      row->setIcon(0, TDMTavro::IconAt(dm_->ilObjects(), kind));
       row->setText(1, Q(property->Value().toStringOr("")));
       row->setData(0, Qt::UserRole, Q(name));
       externalsAvailable_ = true;
     }
+    ui_->viewExternals->resizeColumnToContents(0);
   } catch (const std::exception&) {
   }
 }
@@ -531,6 +579,7 @@ void TDlgSettings::OnTabChange() {
   const int index = tabs->currentIndex();
   if (index < 0) return;
   ui_->pbTop->setText(tabs->tabText(index));
+  ui_->pbTop->setIcon(tabs->tabIcon(index));
   ui_->pnlHint->setText(tabs->tabToolTip(index));
   Settings().CurrentIndex = index;
   if (tabs->widget(index) == ui_->tsInformation && databaseOpen_ &&
@@ -756,7 +805,13 @@ void TDlgSettings::DoUpdate() {
                                   GetText(98)) != platform::DialogResult::Yes) {
     return;
   }
-  if (!hooks_.StartUpdater || !hooks_.StartUpdater()) return;
+  try {
+    if (!hooks_.StartUpdater || !hooks_.StartUpdater()) return;
+  } catch (const std::exception& e) {
+    // Without the updater the host must not be closed.
+    UserInterface().ShowError(kCaption, e.what());
+    return;
+  }
   updateRequested_ = true;
   OnSaveSettings();
   accept();
@@ -797,6 +852,34 @@ void TDlgSettings::OnDeleteExternals() {
 void TDlgSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   shown_ = true;
+}
+
+void TDlgSettings::FormHelp(const QWidget* control) {
+  // Help contexts of the pages; the unit-test page has none.
+  static constexpr int kHelpContexts[kPageCount] = {100, 200, 300, 100, 400, 400, 0, 500};
+  const auto* tabs = ui_->pcOptionPages;
+  const QWidget* page = tabs->currentWidget();
+  for (int i = 0; i < tabs->count(); ++i) {
+    const QWidget* candidate = tabs->widget(i);
+    if (control && (candidate == control || candidate->isAncestorOf(control))) page = candidate;
+  }
+  for (int i = 0; i < kPageCount; ++i) {
+    if (page && page->objectName() == kPages[i] && kHelpContexts[i] != 0) {
+      ShowHelpTopic(kHelpContexts[i]);
+    }
+  }
+}
+
+bool TDlgSettings::event(QEvent* event) {
+  // A control without a text of its own passes the context-help request up to its dialog; it
+  // goes to the add-in's help, never to the platform's.
+  if (event->type() == QEvent::WhatsThis) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    FormHelp(childAt(help->pos()));
+    event->accept();
+    return true;
+  }
+  return QDialog::event(event);
 }
 
 void TDlgSettings::keyPressEvent(QKeyEvent* event) {

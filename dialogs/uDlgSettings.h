@@ -21,6 +21,8 @@ class TDlgSettings;
 
 namespace tavro {
 
+class TDMTavro;
+
 // What the dialog asks of the layers above it. The caller pauses the command handlers while the
 // dialog is open.
 struct TSettingsHooks {
@@ -68,6 +70,9 @@ class TDlgSettings : public QDialog {
   void OnVersionInfoShow();
   void btnTestAccUnitClick();
   void OnDeleteExternals();
+  // The context help of a control (the title bar's help button, then a click on the control):
+  // the topic of the page it is on.
+  void FormHelp(const QWidget* control);
 
   // The item `index` of a group of check boxes or radio buttons ("grpIntegrate", 3).
   QAbstractButton* GroupItem(const char* group, int index) const;
@@ -75,6 +80,7 @@ class TDlgSettings : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void ApplyHostVersionRules();
@@ -91,6 +97,8 @@ class TDlgSettings : public QDialog {
 
   std::unique_ptr<Ui::TDlgSettings> ui_;
   TSettingsHooks hooks_;
+  // The picture lists of the kinds and commands.
+  std::shared_ptr<TDMTavro> dm_;
   bool databaseOpen_ = false;
   int languageAtOpen_ = 0;
   bool updateRequested_ = false;

@@ -128,7 +128,9 @@ ProgramResult SvnClient::Run(const std::string& program, const std::vector<std::
 }
 
 std::string SvnPath(const std::string& path) {
-  return path.find('@') == std::string::npos ? path : path + "@";
+  // svn reads "%40" in a URL as "@" before it looks for a peg revision.
+  const bool at = path.find('@') != std::string::npos || path.find("%40") != std::string::npos;
+  return at ? path + "@" : path;
 }
 
 std::vector<std::string> SvnPaths(const std::vector<fs::path>& paths) {

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "addin/AddinFixture.h"
+#include "addin/SampleDatabase.h"
 #include "addin/uAutoBuild.h"
 #include "dialogs/DialogFixture.h"
 #include "engine/uObjectIO.h"
@@ -72,25 +73,12 @@ TEST(ProjectKinds, FollowTheLowerCasedExtension) {
   }
 }
 
-inline const std::string kReportText =
-    "Version =20\nVersionRequired =20\nBegin Report\n    Width =9000\n    Begin\n"
-    "        Begin Section\n            Height =567\n            Name =\"Detail\"\n"
-    "        End\n    End\nEnd\n";
-inline const std::string kMacroText =
-    "Version =196611\nColumnsShown =0\nBegin\n    Action =\"Beep\"\nEnd\n";
-
-// Every file below `folder` with its bytes, by path relative to it. Known fault, left out of
-// the comparison until the table import keeps it: a non-text field's AllowZeroLength comes back
-// as True after an import (the import sets it on every field).
+// Every file below `folder` with its bytes, by path relative to it.
 std::map<std::string, std::string> FolderContents(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     std::string bytes = testsupport::ReadBytes(entry.path());
-    for (auto at = bytes.find("<AllowZeroLength "); at != std::string::npos;
-         at = bytes.find("<AllowZeroLength ", at)) {
-      bytes.erase(at, bytes.find("/>", at) + 2 - at);
-    }
     files[fs::relative(entry.path(), folder).string()] = std::move(bytes);
   }
   return files;
@@ -124,25 +112,7 @@ class UnattendedBuildTest : public AddinTest {
   // export command does it, and the settings file of `target_` naming that folder.
   void ExportSourceDatabase(DialogEnvironment& env) {
     env.NewDatabase("source");
-    auto db = env.App().CurrentDb();
-    db->Execute("CREATE TABLE Customers (ID LONG, Name TEXT (50), Born DATETIME)");
-    db->Execute("CREATE TABLE Orders (OID LONG, CustomerID LONG, Amount CURRENCY)");
-    db->Execute("INSERT INTO Customers (ID, Name, Born) VALUES (1, 'M\xC3\xBCller', #1970-05-01#)");
-    db->Execute("INSERT INTO Customers (ID, Name, Born) VALUES (2, 'Smith', #1981-11-30#)");
-    db->Execute("INSERT INTO Orders (OID, CustomerID, Amount) VALUES (10, 1, 12.5)");
-    auto relation = db->CreateRelation("CustomersOrders", "Customers", "Orders",
-                                       host::dao::dbRelationDontEnforce);
-    auto pair = relation->CreateField("ID");
-    pair->SetForeignName("CustomerID");
-    relation->Fields()->Append(pair);
-    db->Relations()->Append(relation);
-    env.Load(host::acQuery, "qryCustomers",
-             dialogtest::QueryText("SELECT Customers.* FROM Customers;"));
-    env.Load(host::acForm, "frmMain", dialogtest::kFormText);
-    env.Load(host::acReport, "rptCustomers", kReportText);
-    env.Load(host::acMacro, "mcrBeep", kMacroText);
-    env.Load(host::acModule, "basTools", dialogtest::ModuleText("basTools"));
-    ASSERT_TRUE(tavro::SetObjectProperty(*db, "AppTitle", com::Variant(std::string("Kunden")), 10));
+    FillSampleDatabase(env.App(), env.Temp());
     env.Settings().ExportData = true;
     env.Settings().SetDataTables("*");
     project_ = env.Project();
@@ -152,14 +122,14 @@ class UnattendedBuildTest : public AddinTest {
   }
 
   // Exports every object of the open database to `folder` through the unattended dialog.
-  static void Export(DialogEnvironment& env, const fs::path& folder) {
+  static void Export(DialogEnvironment& env, const fs::path& folder, int atLeast = 9) {
     env.Settings().ProjectFolder = folder.string() + "/";
     fs::create_directories(folder);
     const auto outcome =
         tavro::ShowImExportDialog(tavro::imExport, true, nullptr, tavro::PropertiesHooks());
     ASSERT_TRUE(outcome.Accepted);
     ASSERT_EQ(outcome.FailedObjectCount, 0) << testing::PrintToString(env.LogEntries());
-    ASSERT_GT(outcome.ProcessedCount, 8);
+    ASSERT_GE(outcome.ProcessedCount, atLeast);
   }
 
   // The settings file beside `target_`, written as the add-in writes it for an open database.
@@ -232,6 +202,58 @@ TEST_F(UnattendedBuildTest, RebuildsEveryObjectOfTheExportedDatabase) {
   EXPECT_EQ(env.App().DCount("*", "Customers"), 2);
   EXPECT_EQ(env.App().DFirst("Name", "Customers", "ID = 1").toString(), "M\xC3\xBCller");
   EXPECT_TRUE(tavro::ObjectExists(tavro::okRelation, "CustomersOrders"));
+  env.App().CloseCurrentDatabase();
+}
+
+// A server project: a new project file connected to the catalog its project folder names, its
+// views, procedures and functions run on the server again, its form and module loaded. Its
+// tables stay on the server and out of the project folder (a table file cannot be imported into
+// a server project).
+TEST_F(UnattendedBuildTest, RebuildsAServerProject) {
+  DialogEnvironment env(11);
+  env.NewServerProject();
+  env.Settings().SetValidObjects(0xFFFF & ~(1 << tavro::okTable));
+  const auto server = env.App().CurrentProject()->Connection();
+  server->Execute("CREATE TABLE dbo.Items ([ID] int, [Name] nvarchar(50))");
+  server->Execute("CREATE VIEW dbo.vItems\rAS\rSELECT ID, Name FROM dbo.Items");
+  server->Execute(
+      "CREATE PROCEDURE dbo.pItems @id int\rAS\rSELECT Name FROM dbo.Items WHERE ID = @id");
+  server->Execute(
+      "CREATE FUNCTION dbo.fTwice (@x int) RETURNS int\rAS\rBEGIN\r  RETURN 2 * @x\rEND");
+  env.Load(host::acForm, "frmItems", dialogtest::kFormText);
+  env.Load(host::acModule, "basTools", dialogtest::ModuleText("basTools"));
+  project_ = env.Project();
+  Export(env, project_, 5);
+  // The build has to make them again.
+  for (const char* drop :
+       {"DROP VIEW dbo.vItems", "DROP PROCEDURE dbo.pItems", "DROP FUNCTION dbo.fTwice"}) {
+    server->Execute(drop);
+  }
+  env.App().CloseCurrentDatabase();
+  target_ = tavro::ChangeFileExt(target_.string(), ".adp");
+  WriteTargetSettings(env);
+  setenv("APPDATA", (Temp() / "appdata").c_str(), 1);
+
+  const ProgramRun run = RunBuild("TAVRO#" + target_.string());
+  const std::string log = AddinLog(Temp() / "appdata");
+  EXPECT_EQ(run.exitCode, 0) << run.err << log;
+  EXPECT_EQ(log.find("[ERR]"), std::string::npos) << log;
+  ASSERT_TRUE(fs::exists(target_)) << log;
+
+  env.App().OpenCurrentDatabase(target_.string());
+  env.Settings().SetValidObjects(0xFFFF & ~(1 << tavro::okTable));
+  const fs::path again = Temp() / "again";
+  Export(env, again, 5);
+  const auto original = FolderContents(project_);
+  const auto rebuilt = FolderContents(again);
+  for (const auto& [name, bytes] : original) {
+    const auto other = rebuilt.find(name);
+    ASSERT_NE(other, rebuilt.end()) << name << " is missing from the rebuilt project";
+    EXPECT_EQ(other->second, bytes) << name;
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : rebuilt) names.push_back(name);
+  EXPECT_EQ(rebuilt.size(), original.size()) << testing::PrintToString(names);
   env.App().CloseCurrentDatabase();
 }
 

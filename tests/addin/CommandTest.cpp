@@ -74,18 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TortoiseCase{"TAVROButtonSVNChanges", "/command:repostatus"}),
     [](const auto& info) { return std::string(info.param.ribbonId); });
 
-// A command whose dialog this build does not have says so instead of doing nothing.
-TEST_F(CommandTest, ACommandWithoutItsDialogSaysItIsNotAvailable) {
-  UiScript({"message Ok Einrichtungs-Assistent..."});
-  ConnectToWorkingCopy();
-  RibbonClick("TAVROButtonWizard");
-  EXPECT_NE(
-      UiLog().find("Der Befehl 'Einrichtungs-Assistent...' steht in dieser Version noch nicht zur "
-                   "Verfügung."),
-      std::string::npos)
-      << UiLog();
-}
-
 TEST_F(CommandTest, OpenFolderHandsTheProjectFolderToTheDesktop) {
   const testsupport::DesktopOpenRecorder opener(Temp());
   ConnectToWorkingCopy();

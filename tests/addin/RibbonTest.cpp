@@ -3,6 +3,7 @@
 // user meets (no database, a database without a working copy, a working copy, TortoiseSVN
 // missing, buttons or TortoiseSVN switched off in the settings).
 #include <QImage>
+#include <QPushButton>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include "AddinFixture.h"
 #include "addin/host/Picture.h"
 #include "standins/access/ui/Host.h"
+#include "support/ModalWindow.h"
 
 namespace addintest {
 namespace {
@@ -215,9 +217,11 @@ TEST_F(RibbonTest, CallbacksAnswerUnknownIdsAndImages) {
 // A click on the ribbon reaches the command's handler through the host.
 TEST_F(RibbonTest, ClickRunsTheCommand) {
   StartHost(14);
-  UiScript({"cancel"});
+  testsupport::ModalWindow wizard("TDlgWizard", [](QWidget& window) {
+    QTest::mouseClick(window.findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+  });
   Host().Ribbon().Click("TAVROMenuWizard");
-  EXPECT_NE(UiLog().find("TAVRO"), std::string::npos) << UiLog();
+  EXPECT_TRUE(wizard.Worked());
 }
 
 }  // namespace

@@ -4,16 +4,21 @@
 // items are offered; the project folder input and its checks.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
 
 #include "dialogs/DialogFixture.h"
 #include "dialogs/uDlgSettings.h"
 #include "foundation/uObjectKinds.h"
 #include "platform/text/TextFile.h"
+#include "support/DesktopOpenRecorder.h"
 
 namespace dialogtest {
 namespace {
@@ -225,6 +230,177 @@ TEST_F(SettingsDialogTest, TheProjectFolderInputIsChecked) {
   EXPECT_FALSE(d.Find<QCheckBox>("chkUseProjectPath")->isChecked());
   d.Click("btnCancel");
 }
+
+// A database that shows all eight pages: an external object entry and a reference to the
+// unit-test framework, with a test class of one passing and one failing test.
+class SettingsAllPagesTest : public SettingsDialogTest {
+ protected:
+  void SetUp() override {
+    SettingsDialogTest::SetUp();
+    env_.App().CurrentProject()->Properties()->Add(
+        kExternal, com::Variant(std::string("../shared/Modul Extern.bas")));
+    const fs::path library = env_.Temp() / "AccUnit.tlb";
+    platform::WriteTextFile(library, std::string("[TypeLib]\nName=AccUnit\nGUID=") +
+                                         standin::kTestFrameworkGuid + "\n");
+    env_.App().VBE()->ActiveVBProject()->References()->AddFromFile(library.string());
+    env_.Load(host::acModule, "CustomerTests",
+              "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nEND\r\n"
+              "Attribute VB_Name = \"CustomerTests\"\r\nOption Compare Database\r\n"
+              "'AccUnit:TestClass\r\n\r\nPublic Sub TotalIsRight()\r\nEnd Sub\r\n\r\n"
+              "Public Sub TotalIsWrong()\r\n    Assert.Fail \"not yet\"\r\nEnd Sub\r\n");
+  }
+  // What the layer above gives the dialog: the host's compile command and test suite.
+  tavro::TSettingsHooks Hooks() {
+    tavro::TSettingsHooks hooks;
+    hooks.RunBusyStep = [this](int step) {
+      env_.App().RunCommand(step);
+      return true;
+    };
+    hooks.RunTests = [this]() -> std::optional<host::TestSummary> {
+      return env_.App().CreateTestSuite()->RunAll(env_.App());
+    };
+    return hooks;
+  }
+  static constexpr const char* kExternal = "svn:external|2|Modul Extern.bas";
+};
+
+TEST_F(SettingsAllPagesTest, EveryTabFitsAndTheCompileTestAndExternalsButtonsWork) {
+  TDlgSettings dialog(Hooks());
+  SettingsDriver d(dialog);
+  auto* tabs = d.Find<QTabWidget>("pcOptionPages");
+  const QTabBar* bar = tabs->tabBar();
+  ASSERT_EQ(tabs->count(), 8);
+  for (int i = 0; i < tabs->count(); ++i) {
+    const std::string name = tabs->tabText(i).toStdString();
+    ASSERT_TRUE(tabs->isTabVisible(i)) << name;
+    EXPECT_FALSE(tabs->tabIcon(i).isNull()) << name;
+    EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << name << " is cut off";
+    EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+        << name << " is written across";
+  }
+  Screenshot(dialog, "settings-all-pages");
+
+  // The path bar shows the page's name and picture.
+  d.ShowPage("tsInformation");
+  auto* pathBar = d.Find<QAbstractButton>("pbTop");
+  EXPECT_EQ(pathBar->text().toStdString(), tavro::GetText(8));
+  EXPECT_EQ(pathBar->icon().pixmap(16).toImage(),
+            tabs->tabIcon(tabs->currentIndex()).pixmap(16).toImage());
+  EXPECT_EQ(d.Find<QLabel>("lblCompiled")->text(), "No");
+  d.Click("btnCompileNow");
+  EXPECT_EQ(d.Find<QLabel>("lblCompiled")->text(), "Yes");
+  EXPECT_FALSE(d.Find<QPushButton>("btnCompileNow")->isEnabled());
+  EXPECT_TRUE(env_.App().IsCompiled());
+
+  d.ShowPage("tsPruvit");
+  d.Click("btnTestAccUnit");
+  auto* results = d.Find<QTableWidget>("lstTestResults");
+  const char* expected[] = {"2", "1", "0", "1"};
+  for (int row = 0; row < 4; ++row) {
+    ASSERT_NE(results->item(row, 1), nullptr) << row;
+    EXPECT_EQ(results->item(row, 1)->text().toStdString(), expected[row]) << row;
+  }
+  EXPECT_TRUE(results->item(4, 1)->text().endsWith(" s"));
+  Screenshot(dialog, "settings-unit-tests");
+
+  d.ShowPage("tsExternals");
+  auto* externals = d.Find<QTreeWidget>("viewExternals");
+  ASSERT_EQ(externals->topLevelItemCount(), 1);
+  EXPECT_EQ(externals->topLevelItem(0)->text(0), "Modul Extern.bas");
+  EXPECT_FALSE(externals->topLevelItem(0)->icon(0).isNull()) << "the kind's picture";
+  Screenshot(dialog, "settings-externals");
+  const QRect row = externals->visualItemRect(externals->topLevelItem(0));
+  QTest::mouseClick(externals->viewport(), Qt::LeftButton, {}, row.center());
+  env_.Ui().ExpectMessage(DialogResult::Yes, "Remove the external links");
+  QTest::keyClick(externals, Qt::Key_Delete);
+  EXPECT_EQ(externals->topLevelItemCount(), 0);
+  EXPECT_FALSE(env_.App().CurrentProject()->Properties()->Contains(kExternal));
+  d.Click("btnCancel");
+}
+
+struct UpdateCase {
+  const char* name;
+  DialogResult answer;  // to "Access must be terminated"
+  const char* failure;  // what starting the updater throws; empty: it starts
+  bool closes;
+};
+
+class SettingsUpdateTest : public SettingsDialogTest,
+                           public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(SettingsUpdateTest, TheUpdateButtonClosesOnlyWhenTheUpdaterStarted) {
+  const UpdateCase& c = GetParam();
+  int started = 0;
+  tavro::TSettingsHooks hooks;
+  hooks.StartUpdater = [&] {
+    ++started;
+    if (*c.failure) throw std::runtime_error(c.failure);
+    return true;
+  };
+  // The update check found a newer version with an update package.
+  env_.Settings().VersionCheck = true;
+  ASSERT_TRUE(env_.Settings().SaveSettings());
+  tavro::TVersionInfo newer;
+  newer.CurrentVersion = "99.0.0.1";
+  newer.UpdateURLs = "https://updates.example/tavro_svn.so";
+  newer.UpdateSizes = "1000";
+  hooks.VersionInfo = newer;
+  TDlgSettings dialog(std::move(hooks));
+  SettingsDriver d(dialog);
+  d.ShowPage("tsInformation");
+  EXPECT_TRUE(d.Find<QLabel>("lblVersionCheck")->text().contains("99.0.0.1"));
+  if (c.answer == DialogResult::Yes && !*c.failure) Screenshot(dialog, "settings-update");
+  env_.Ui().ExpectMessage(c.answer, "Access must be terminated");
+  if (*c.failure) env_.Ui().ExpectMessage(DialogResult::Ok, c.failure);
+  d.Click("btnUpdate");
+  EXPECT_EQ(started, c.answer == DialogResult::Yes ? 1 : 0);
+  EXPECT_EQ(dialog.UpdateRequested(), c.closes);
+  EXPECT_EQ(dialog.isVisible(), !c.closes);
+  if (c.closes) {
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  } else {
+    d.Click("btnCancel");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SettingsUpdateTest,
+    ::testing::Values(UpdateCase{"Confirmed", DialogResult::Yes, "", true},
+                      UpdateCase{"Declined", DialogResult::No, "", false},
+                      UpdateCase{"UpdaterMissing", DialogResult::Yes,
+                                 "The updater '/opt/tavro/tavro_updater' is missing", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HelpCase {
+  const char* control;
+  const char* page;  // shown first
+  const char* topic;
+};
+
+class SettingsHelpTest : public SettingsDialogTest,
+                         public ::testing::WithParamInterface<HelpCase> {};
+
+// The title bar's help button and a click on a control: the topic of the control's page opens.
+TEST_P(SettingsHelpTest, ContextHelpOpensTheTopicOfTheControlsPage) {
+  const HelpCase& c = GetParam();
+  const testsupport::DesktopOpenRecorder desktop(env_.Temp());
+  TDlgSettings dialog;
+  SettingsDriver d(dialog);
+  d.ShowPage(c.page);
+  auto* control = d.Find<QWidget>(c.control);
+  const QPoint at(4, 4);
+  QHelpEvent help(QEvent::WhatsThis, at, control->mapToGlobal(at));
+  QApplication::sendEvent(control, &help);
+  EXPECT_EQ(fs::path(desktop.WaitForOpened()).filename(), c.topic);
+  d.Click("btnCancel");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, SettingsHelpTest,
+    ::testing::Values(HelpCase{"chkExportData", "tsTableOptions", "tableoptions.html"},
+                      HelpCase{"grpIntegrate_0", "tsIntegration", "integration.html"},
+                      HelpCase{"btnOK", "tsOptions", "settings.html"}),
+    [](const auto& info) { return std::string(info.param.control); });
 
 struct VersionCase {
   int version;

@@ -1,5 +1,11 @@
 #include "VcsFixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
@@ -10,11 +16,76 @@
 
 #include "foundation/uLogWriter.h"
 #include "foundation/uSettingsManager.h"
+#include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 
 namespace fs = std::filesystem;
 
 namespace vcstest {
+
+namespace {
+
+// A TCP port on 127.0.0.1 that nobody listens on at this moment.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0) ::close(fd);
+    return 0;
+  }
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+bool Accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected =
+      fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  return connected;
+}
+
+SvnServer::SvnServer(const fs::path& repository) : port_(FreePort()) {
+  testsupport::WriteBytes(repository / "conf" / "svnserve.conf",
+                          "[general]\nanon-access = none\nauth-access = write\n"
+                          "password-db = passwd\nrealm = test\n");
+  testsupport::WriteBytes(repository / "conf" / "passwd", "[users]\nanna = geheim 1\n");
+  pid_ = platform::StartDetached(
+      {"svnserve",
+       {"--daemon", "--foreground", "--listen-host", "127.0.0.1", "--listen-port",
+        std::to_string(port_), "--root", repository.string()},
+       {}});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Accepts(port_) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+SvnServer::~SvnServer() {
+  Stop();
+}
+
+void SvnServer::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  EXPECT_TRUE(platform::WaitForProcessEnd(pid_, std::chrono::seconds(10)));
+  pid_ = 0;
+}
+
+bool SvnServer::Running() const {
+  return pid_ > 0 && Accepts(port_);
+}
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
   QStringList list;
@@ -39,7 +110,8 @@ std::string Svn(const std::vector<std::string>& arguments) {
 }
 
 std::string SvnItem(const std::string& item, const fs::path& path) {
-  std::string text = Svn({"info", "--show-item", item, path.string()});
+  // A closing "@": an "@" in the path is no peg revision.
+  std::string text = Svn({"info", "--show-item", item, path.string() + "@"});
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
 }

@@ -4,6 +4,7 @@
 // headless (its answers, log, registry and window announcements inside the temporary folder),
 // and Subversion run directly to prepare and check working copies.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +35,28 @@ std::string SvnItem(const std::string& item, const std::filesystem::path& path);
 
 // The stand-in TortoiseProc of this build.
 std::filesystem::path TortoiseProcProgram();
+
+// Whether something accepts connections on 127.0.0.1 at `port`.
+bool Accepts(int port);
+
+// svnserve serving one repository with the user "anna" (password "geheim 1"), no anonymous
+// access; stopped by its process id.
+class SvnServer {
+ public:
+  explicit SvnServer(const std::filesystem::path& repository);
+  ~SvnServer();
+  SvnServer(const SvnServer&) = delete;
+  SvnServer& operator=(const SvnServer&) = delete;
+
+  void Stop();
+  int Port() const { return port_; }
+  bool Running() const;
+  std::string Url() const { return "svn://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int port_;
+  pid_t pid_ = 0;
+};
 
 class VcsTest : public ::testing::Test {
  protected:

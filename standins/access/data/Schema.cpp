@@ -1544,7 +1544,8 @@ int DatabaseFile::State::Execute(const std::string& jetSql, const void* writer) 
         f.size = c.size;
         f.attributes = c.autoIncrement ? dbAutoIncrField : 0;
         f.required = c.notNull;
-        f.allowZeroLength = true;  // tables made by SQL allow zero-length text
+        // Tables made by SQL allow zero-length text; the property means nothing to other types.
+        f.allowZeroLength = types::IsTextType(f.type);
         f.defaultValue = c.defaultValue;
         info.fields.push_back(f);
         if (c.primaryKey || c.unique) {
