@@ -226,11 +226,11 @@ bool AddDatabase(bool quiet) {
   settings.ProjectFolder = source + "/";
   TTortoiseSVN& runner = Runner();
   runner.Path = source;
-  runner.CreateRepositoryQuiet(repository);
-  runner.Checkout(source, RepositoryUrl(folders.Repository), true);
+  // Without its repository there is nothing to check out: the set-up ends there.
+  const bool created = runner.CreateRepositoryQuiet(repository);
+  if (created) runner.Checkout(source, RepositoryUrl(folders.Repository), true);
 
-  const bool done = platform::PathExists(folders.Repository / "db") &&
-                    platform::PathExists(folders.Source / ".svn");
+  const bool done = created && platform::PathExists(folders.Source / ".svn");
   if (done) {
     Log(GetTextFmt(681, "'" + CurrentDatabaseName() + "' "));
     if (!quiet) UserInterface().ShowInformation(kCaption, GetTextFmt(681, ""));

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <cstdlib>
 
 #include <filesystem>
 #include <memory>
@@ -432,6 +433,26 @@ TEST_F(WizardTest, AddDatabaseAsksOnceAboutExistingFoldersAndNoChangesNothing) {
   EXPECT_TRUE(fs::is_empty(folders.Source));
   EXPECT_TRUE(fs::is_empty(folders.Repository));
   EXPECT_EQ(FinishedTortoiseRuns(), 0);
+}
+
+// A repository that cannot be made ends the one-click set-up there: the user is told, and no
+// checkout of the missing repository is tried.
+TEST_F(WizardTest, AddDatabaseStopsWhenTheRepositoryCannotBeMade) {
+  OpenDatabase(Temp() / "db" / "orders.mdb");
+  const fs::path tools = Temp() / "broken-tools";
+  fs::create_directories(tools);
+  testsupport::WriteBytes(tools / "svnadmin",
+                          "#!/bin/sh\necho 'svnadmin: E200030: the disk is full' >&2\nexit 1\n");
+  fs::permissions(tools / "svnadmin", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const testsupport::EnvGuard brokenPath("PATH",
+                                         tools.string() + ":" + (path ? path : "/usr/bin:/bin"));
+  Ui().ExpectMessage(DialogResult::Ok, "could not be put under version control");
+  EXPECT_FALSE(tavro::AddDatabase());
+  WaitForTortoiseRuns(1);
+  EXPECT_EQ(FinishedTortoiseRuns(), 1) << TortoiseLogText();
+  EXPECT_EQ(TortoiseLogText().find("checkout"), std::string::npos) << TortoiseLogText();
+  EXPECT_NE(AddinLogText().find("[ERR]"), std::string::npos) << AddinLogText();
 }
 
 }  // namespace
