@@ -13,22 +13,10 @@
 #include "standins/access/app/Application.h"
 #include "standins/access/ui/CommandBars.h"
 
-namespace {
-
-fuzz::HostEnvironment& Environment() {
-  static fuzz::HostEnvironment environment(true);
-  static const bool prepared = [] {
-    environment.application().SetCommandBars(standin::StandinCommandBars::Create({}));
-    return true;
-  }();
-  (void)prepared;
-  return environment;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::HostEnvironment& environment = Environment();
+  static fuzz::HostEnvironment environment(true, [](standin::StandinApplication& app) {
+    app.SetCommandBars(standin::StandinCommandBars::Create({}));
+  });
   const auto file = fuzz::ScratchFolder() / "B_Fuzz.def";
   fuzz::WriteInputFile(file, fuzz::Bytes(data, size));
   tavro::ReadCommandBar(file);

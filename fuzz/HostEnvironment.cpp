@@ -9,7 +9,7 @@
 
 namespace fuzz {
 
-HostEnvironment::HostEnvironment(bool withDatabase) {
+HostEnvironment::HostEnvironment(bool withDatabase, const Preparation& prepare) {
   const std::filesystem::path folder = ScratchFolder();
   ::setenv("APPDATA", (folder / "appdata").c_str(), 1);
   std::filesystem::create_directories(folder / "addin");
@@ -23,6 +23,7 @@ HostEnvironment::HostEnvironment(bool withDatabase) {
   globals_->Application = application_;
   globals_->AccessVersion = 11;
   application_->NewCurrentDatabase((folder / "fuzz.mdb").string());
+  if (prepare) prepare(*application_);
 }
 
 HostEnvironment::~HostEnvironment() {

@@ -2,6 +2,7 @@
 // The process-wide state of the add-in for the fuzz targets that read files as the add-in
 // does: application data in the scratch folder, English texts, no log file, and (on request)
 // the Access stand-in with an open database. Made once per fuzzing process.
+#include <functional>
 #include <memory>
 
 #include "foundation/uGlobals.h"
@@ -14,7 +15,10 @@ namespace fuzz {
 
 class HostEnvironment {
  public:
-  explicit HostEnvironment(bool withDatabase);
+  // `prepare`, when given, runs once on the application (with its open database) after it is
+  // made: the tables or bars a target's inputs refer to.
+  using Preparation = std::function<void(standin::StandinApplication&)>;
+  explicit HostEnvironment(bool withDatabase, const Preparation& prepare = {});
   ~HostEnvironment();
   HostEnvironment(const HostEnvironment&) = delete;
   HostEnvironment& operator=(const HostEnvironment&) = delete;

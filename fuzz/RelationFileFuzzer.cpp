@@ -10,24 +10,11 @@
 #include "fuzz/HostEnvironment.h"
 #include "standins/access/app/Application.h"
 
-namespace {
-
-fuzz::HostEnvironment& Environment() {
-  static fuzz::HostEnvironment environment(true);
-  static const bool prepared = [] {
-    const auto db = environment.application().CurrentDb();
-    db->Execute("CREATE TABLE Customers (ID LONG PRIMARY KEY, Country TEXT(20))");
-    db->Execute("CREATE TABLE Orders (CustID LONG, CustCountry TEXT(20))");
-    return true;
-  }();
-  (void)prepared;
-  return environment;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::HostEnvironment& environment = Environment();
+  static fuzz::HostEnvironment environment(true, [](standin::StandinApplication& app) {
+    app.CurrentDb()->Execute("CREATE TABLE Customers (ID LONG PRIMARY KEY, Country TEXT(20))");
+    app.CurrentDb()->Execute("CREATE TABLE Orders (CustID LONG, CustCountry TEXT(20))");
+  });
   const auto file = fuzz::ScratchFolder() / "L_Fuzz.def";
   fuzz::WriteInputFile(file, fuzz::Bytes(data, size));
   tavro::ReadRelation(file);

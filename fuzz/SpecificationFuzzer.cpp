@@ -13,31 +13,17 @@
 #include "fuzz/HostEnvironment.h"
 #include "standins/access/app/Application.h"
 
-namespace {
-
-constexpr const char* kTables[] = {"MSysIMEXColumns", "MSysIMEXSpecs"};
-
-fuzz::HostEnvironment& Environment() {
-  static fuzz::HostEnvironment environment(true);
-  static const bool prepared = [] {
-    environment.application().CurrentDb()->Execute("CREATE TABLE Kunden (ID LONG)");
-    return true;
-  }();
-  (void)prepared;
-  return environment;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::HostEnvironment& environment = Environment();
+  static fuzz::HostEnvironment environment(true, [](standin::StandinApplication& app) {
+    app.CurrentDb()->Execute("CREATE TABLE Kunden (ID LONG)");
+  });
   const auto file = fuzz::ScratchFolder() / "X_Fuzz.def";
   fuzz::WriteInputFile(file, fuzz::Bytes(data, size));
   tavro::ReadSpecification(file);
   const auto db = environment.application().CurrentDb();
   const auto tables = db->TableDefs();
   tables->Refresh();
-  for (const char* table : kTables) {
+  for (const char* table : {"MSysIMEXColumns", "MSysIMEXSpecs"}) {
     if (tables->Find(table)) db->Execute("DELETE * FROM [" + std::string(table) + "]");
   }
   tables->Refresh();
