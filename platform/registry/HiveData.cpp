@@ -30,6 +30,20 @@ void CheckStorableText(std::string_view text, std::string_view what) {
   }
 }
 
+namespace {
+
+constexpr std::size_t kMaxKeyDepth = 512;
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxKeyPathLength = 32767;
+
+// The start of a long path, for a message.
+std::string Shortened(std::string_view path) {
+  constexpr std::size_t kShown = 60;
+  return path.size() <= kShown ? std::string(path) : std::string(path.substr(0, kShown)) + "...";
+}
+
+}  // namespace
+
 std::string NormalizeKeyPath(std::string_view path) {
   const auto first = path.find_first_not_of('\\');
   if (first == std::string_view::npos) return {};
@@ -40,6 +54,30 @@ std::string NormalizeKeyPath(std::string_view path) {
                         "': it contains an empty key name");
   }
   CheckStorableText(trimmed, "the registry key path");
+  // The registry's own limits: 512 levels, names of 255 characters, and a whole path that fits
+  // a Windows path string. Every key keeps its whole path, so a longer path would cost time
+  // and memory growing with the square of its length.
+  if (trimmed.size() > kMaxKeyPathLength) {
+    throw RegistryError("invalid registry key path '" + Shortened(trimmed) + "': it is " +
+                        std::to_string(trimmed.size()) + " characters long, more than " +
+                        std::to_string(kMaxKeyPathLength));
+  }
+  std::size_t levels = 0;
+  for (std::size_t start = 0; start <= trimmed.size(); ++levels) {
+    std::size_t end = trimmed.find('\\', start);
+    if (end == std::string_view::npos) end = trimmed.size();
+    if (end - start > kMaxKeyNameLength) {
+      throw RegistryError("invalid registry key path '" + Shortened(trimmed) +
+                          "': a key name is longer than " + std::to_string(kMaxKeyNameLength) +
+                          " characters");
+    }
+    start = end + 1;
+  }
+  if (levels > kMaxKeyDepth) {
+    throw RegistryError("invalid registry key path '" + Shortened(trimmed) + "': it is " +
+                        std::to_string(levels) + " levels deep, more than " +
+                        std::to_string(kMaxKeyDepth));
+  }
   return std::string(trimmed);
 }
 
@@ -94,10 +132,21 @@ HiveKey* HiveData::Find(std::string_view path) {
 
 HiveKey& HiveData::Create(std::string_view path) {
   if (HiveKey* existing = Find(path)) return *existing;
-  const auto separator = path.rfind('\\');
-  if (separator != std::string_view::npos) Create(path.substr(0, separator));
-  auto [it, inserted] = keys_.emplace(FoldCase(path), HiveKey{std::string(path), {}});
-  return it->second;
+  // The deepest ancestor that exists: usually the parent; the root always does.
+  std::size_t known = path.rfind('\\');
+  while (known != std::string_view::npos && !Find(path.substr(0, known))) {
+    known = known == 0 ? std::string_view::npos : path.rfind('\\', known - 1);
+  }
+  // Every key below it is missing; each goes in right after the one made before it, so that no
+  // level searches the whole map again.
+  auto made = keys_.end();
+  for (std::size_t end = known == std::string_view::npos ? 0 : known + 1;; ++end) {
+    end = std::min(path.find('\\', end), path.size());
+    const std::string_view key = path.substr(0, end);
+    made = keys_.emplace_hint(made == keys_.end() ? made : std::next(made), FoldCase(key),
+                              HiveKey{std::string(key), {}});
+    if (end == path.size()) return made->second;
+  }
 }
 
 bool HiveData::Erase(std::string_view path) {

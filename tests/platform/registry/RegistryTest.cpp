@@ -22,6 +22,12 @@ using testsupport::ReadBytes;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 class RegistryTest : public testing::Test {
  protected:
   TempDir dir;
@@ -231,6 +237,11 @@ TEST_F(RegistryTest, MalformedHiveFileNamesFileAndLineAndIsNeverOverwritten) {
       {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"N\"=hex:01,02\n", 3},
       {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\nN=\"x\"\n", 3},
       {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"N\" \"x\"\n", 3},
+      // Deeper than the registry's 512 levels, or a name longer than 255 characters.
+      {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER" + Repeated("\\k", 513) + "]\n",
+       3},
+      {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\" + std::string(256, 'n') + "]\n",
+       2},
   };
   const auto file = registry.HiveFile(Hive::CurrentUser);
   for (const Case& c : cases) {
@@ -260,6 +271,16 @@ TEST_F(RegistryTest, RefusesWhatAHiveFileCannotHoldAndTypeMismatches) {
   EXPECT_THROW(key.WriteString("Text", "two\nlines"), RegistryError);
   EXPECT_THROW(key.WriteString(std::string("a\0b", 3), "x"), RegistryError);
   EXPECT_THROW(registry.CreateKey(Hive::CurrentUser, "Software\\\\Empty"), RegistryError);
+  // The registry's limits: 512 levels and names of 255 characters hold, one more does not;
+  // nor does a whole path beyond 32,767 characters.
+  EXPECT_NO_THROW(registry.CreateKey(Hive::CurrentUser, "Deep" + Repeated("\\k", 511)));
+  EXPECT_NO_THROW(registry.CreateKey(Hive::CurrentUser, std::string(255, 'n')));
+  EXPECT_THROW(registry.CreateKey(Hive::CurrentUser, "Deep" + Repeated("\\k", 512)), RegistryError);
+  EXPECT_THROW(registry.CreateKey(Hive::CurrentUser, std::string(256, 'n')), RegistryError);
+  EXPECT_THROW(registry.CreateKey(Hive::CurrentUser, Repeated(std::string(250, 'w') + "\\", 140)),
+               RegistryError);  // names and depth within the limits, 35,140 characters in all
+  registry.DeleteKey(Hive::CurrentUser, "Deep");
+  registry.DeleteKey(Hive::CurrentUser, std::string(255, 'n'));
   EXPECT_EQ(ReadBytes(registry.HiveFile(Hive::CurrentUser)), file);
 
   EXPECT_THROW(key.ReadDword("Text"), RegistryError);
